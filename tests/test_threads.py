@@ -1,0 +1,171 @@
+"""ostrel_lib from several threads at once: the functions and separate
+ChunksIter instances give the results they give on one thread, and one
+ChunksIter shared between threads refuses a second user instead of
+corrupting its state, delivering every item exactly once."""
+
+import random
+import sys
+import threading
+import time
+
+import pytest
+
+import ostrel_lib
+from ostrel_lib import ChunksIter
+
+MATCH_FUNCTIONS = [
+    getattr(ostrel_lib, name)
+    for name in ostrel_lib.__all__
+    if name.startswith(("match_", "rmatch_"))
+]
+THREADS = 8
+JOIN_TIMEOUT = 120
+
+
+@pytest.fixture(autouse=True)
+def frequent_switches():
+    """Hands the interpreter lock around as often as the interpreter allows,
+    so that threads interleave inside and between calls."""
+    saved = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    yield
+    sys.setswitchinterval(saved)
+
+
+def run_threads(targets):
+    """Starts every target at once and re-raises the first failure."""
+    barrier = threading.Barrier(len(targets))
+    failures = []
+
+    def wrapped(target):
+        try:
+            barrier.wait()
+            target()
+        except BaseException as error:  # reported on the main thread below
+            failures.append(error)
+
+    threads = [threading.Thread(target=wrapped, args=(t,)) for t in targets]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(JOIN_TIMEOUT)
+    assert not any(thread.is_alive() for thread in threads), "a thread did not finish"
+    if failures:
+        raise failures[0]
+
+
+def random_text(rng, length):
+    return "".join(rng.choice("ab\u00f1\u20ac\U0001F600") for _ in range(length))
+
+
+class Yielding:
+    """An iterator over `items` whose every step lets other threads run,
+    once by sleeping and once by calling back into the module."""
+
+    def __init__(self, items):
+        self.items = iter(items)
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        time.sleep(0)
+        ostrel_lib.match_indices("a\U0001F600a", "a")
+        return next(self.items)
+
+
+def test_functions_and_separate_instances_agree_with_one_thread(rng):
+    texts = [random_text(rng, rng.randrange(0, 40)) for _ in range(20)]
+    text_cases = []
+    for text in texts:
+        sub = text[rng.randrange(0, len(text) + 1):][: rng.randrange(0, 3)]
+        for function in MATCH_FUNCTIONS:
+            text_cases.append((function, text, sub, function(text, sub)))
+        text_cases.append((ostrel_lib.utf16len, text, None, ostrel_lib.utf16len(text)))
+    chunk_cases = [(n, k, list(ChunksIter(range(n), k))) for n in (0, 1, 5, 17) for k in (1, 3, 20)]
+
+    def worker(seed):
+        local = random.Random(seed)
+        for _ in range(150):
+            function, text, sub, expected = local.choice(text_cases)
+            got = function(text) if sub is None else function(text, sub)
+            assert got == expected, (function.__name__, text, sub)
+            with pytest.raises(TypeError, match=r"^argument 'substring': 'int' object cannot"):
+                ostrel_lib.match_indices(text, 5)
+            n, k, expected_chunks = local.choice(chunk_cases)
+            assert list(ChunksIter(Yielding(range(n)), k)) == expected_chunks, (n, k)
+
+    seeds = [rng.randrange(2**32) for _ in range(THREADS)]
+    run_threads([lambda seed=seed: worker(seed) for seed in seeds])
+
+
+def test_a_step_running_on_one_thread_refuses_the_others():
+    entered, release = threading.Event(), threading.Event()
+
+    class Blocking:
+        def __iter__(self):
+            return self
+
+        def __next__(self):
+            entered.set()
+            assert release.wait(JOIN_TIMEOUT)
+            return "item"
+
+    shared = ChunksIter(Blocking(), 1)
+    delivered = []
+    stepper = threading.Thread(target=lambda: delivered.append(next(shared)))
+    stepper.start()
+    try:
+        assert entered.wait(JOIN_TIMEOUT)
+        with pytest.raises(RuntimeError, match="^Already borrowed$"):
+            next(shared)
+        with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+            iter(shared)
+    finally:
+        release.set()
+        stepper.join(JOIN_TIMEOUT)
+    assert delivered == [["item"]]
+    # Both refusals left the instance free again.
+    assert iter(shared) is shared
+    assert next(shared) == ["item"]
+
+
+@pytest.mark.parametrize("chunk_size", [1, 3, 64])
+def test_shared_instance_delivers_each_item_once(chunk_size):
+    total = 3000
+    shared = ChunksIter(Yielding(range(total)), chunk_size)
+    chunks = []  # list.append is atomic under the interpreter lock
+    refusals = []
+
+    def stepper():
+        while True:
+            try:
+                chunk = next(shared)
+            except StopIteration:
+                return
+            except RuntimeError as error:
+                refusals.append(str(error))
+                continue
+            chunks.append(chunk)
+
+    def iterator():
+        # Shared access while the others step: the instance itself, or refused.
+        for _ in range(2000):
+            try:
+                assert iter(shared) is shared
+            except RuntimeError as error:
+                refusals.append(str(error))
+
+    run_threads([stepper, stepper, iterator])
+
+    assert set(refusals) <= {"Already borrowed", "Already mutably borrowed"}
+    for chunk in chunks:
+        # A chunk is gathered under exclusive access: consecutive items.
+        assert chunk == list(range(chunk[0], chunk[0] + len(chunk)))
+        assert len(chunk) == chunk_size or chunk[-1] == total - 1
+    delivered = sorted(item for chunk in chunks for item in chunk)
+    assert delivered == list(range(total))
+    # Every refusal and every step gave the access back.
+    with pytest.raises(StopIteration):
+        next(shared)
+    assert iter(shared) is shared
