@@ -15,25 +15,31 @@ namespace {
 
 using ostrel::text::count_code_points;
 using ostrel::text::count_utf16_units;
+using ostrel::text::count_utf8_bytes;
 using ostrel::text::IndexCursor;
 using ostrel::text::IndexUnit;
+using ostrel::text::Latin1;
+using ostrel::text::Latin1Text;
 using ostrel::text::Text;
+using ostrel::text::Utf16;
 using ostrel::text::utf16len;
+using ostrel::text::Utf16Text;
+using ostrel::text::Utf8;
 
-const std::string kA = "a";
-const std::string kEnye = "\xC3\xB1";          // U+00F1
-const std::string kEuro = "\xE2\x82\xAC";      // U+20AC
-const std::string kGrin = "\xF0\x9F\x98\x80";  // U+1F600
-const std::string kNul(1, '\0');
+const std::string a_letter = "a";
+const std::string enye = "\xC3\xB1";          // U+00F1
+const std::string euro = "\xE2\x82\xAC";      // U+20AC
+const std::string grin = "\xF0\x9F\x98\x80";  // U+1F600
+const std::string nul(1, '\0');
 
 // Valid UTF-8 of exactly `length` bytes mixing 1- to 4-byte code points and
 // U+0000: the widest code point that still fits is picked at random.
 std::string mixed_text(std::mt19937_64& random, std::size_t length) {
     const std::vector<std::string> by_length[] = {{},
-                                                  {kA, kNul, "z"},
-                                                  {kEnye, "\xDF\xBF"},
-                                                  {kEuro, "\xEF\xBF\xBF"},
-                                                  {kGrin, "\xF4\x8F\xBF\xBF"}};
+                                                  {a_letter, nul, "z"},
+                                                  {enye, "\xDF\xBF"},
+                                                  {euro, "\xEF\xBF\xBF"},
+                                                  {grin, "\xF4\x8F\xBF\xBF"}};
     std::string text;
     while (text.size() < length) {
         const std::size_t room = std::min<std::size_t>(4, length - text.size());
@@ -56,14 +62,14 @@ std::size_t decoded_utf16_units(std::string_view bytes) {
 // Each offset is converted twice: a repeated offset must give the same
 // index, which also shows that the cursor counts only the bytes it passes.
 TEST(IndexCursor, ConvertsBoundariesOfMixedText) {
-    const std::string text = kGrin + kEnye + kA;
+    const std::string text = grin + enye + a_letter;
     struct Row {
         std::size_t offset, code_point, utf16;
     };
     const Row rows[] = {{0, 0, 0}, {4, 1, 2}, {6, 2, 3}, {7, 3, 4}};
-    IndexCursor points(text, IndexUnit::CodePoint);
-    IndexCursor units(text, IndexUnit::Utf16);
-    IndexCursor bytes(text, IndexUnit::Byte);
+    IndexCursor<Utf8> points(text, IndexUnit::CodePoint);
+    IndexCursor<Utf8> units(text, IndexUnit::Utf16);
+    IndexCursor<Utf8> bytes(text, IndexUnit::Byte);
     for (const Row& row : rows) {
         for (int repeat = 0; repeat < 2; ++repeat) {
             EXPECT_EQ(points.advance(row.offset), row.code_point) << "offset " << row.offset;
@@ -71,20 +77,20 @@ TEST(IndexCursor, ConvertsBoundariesOfMixedText) {
             EXPECT_EQ(bytes.advance(row.offset), row.offset);
         }
     }
-    IndexCursor straight_to_end(text, IndexUnit::Utf16);
+    IndexCursor<Utf8> straight_to_end(text, IndexUnit::Utf16);
     EXPECT_EQ(straight_to_end.advance(text.size()), 4u);
 }
 
 TEST(IndexCursor, RefusesDecreasingOutOfRangeAndInnerOffsets) {
-    const std::string text = kGrin + kEnye + kA;
+    const std::string text = grin + enye + a_letter;
     for (const IndexUnit unit : {IndexUnit::CodePoint, IndexUnit::Utf16, IndexUnit::Byte}) {
-        IndexCursor backwards(text, unit);
+        IndexCursor<Utf8> backwards(text, unit);
         backwards.advance(6);
         EXPECT_THROW(backwards.advance(4), ostrel::InternalFault);
-        IndexCursor past_end(text, unit);
+        IndexCursor<Utf8> past_end(text, unit);
         EXPECT_THROW(past_end.advance(text.size() + 1), ostrel::InternalFault);
         for (const std::size_t inner : {1, 2, 3, 5}) {
-            IndexCursor cursor(text, unit);
+            IndexCursor<Utf8> cursor(text, unit);
             EXPECT_THROW(cursor.advance(inner), ostrel::InternalFault) << "offset " << inner;
         }
     }
@@ -96,13 +102,13 @@ TEST(Utf16Len, CountsSurrogatePairsTwice) {
         std::size_t units;
     };
     const Row rows[] = {{"", 0},
-                        {kA, 1},
-                        {kEnye, 1},
-                        {kEuro, 1},
-                        {kGrin, 2},
-                        {kA + kGrin, 3},
-                        {kA + kEnye + kEuro + kGrin, 5},
-                        {kNul + kNul, 2}};
+                        {a_letter, 1},
+                        {enye, 1},
+                        {euro, 1},
+                        {grin, 2},
+                        {a_letter + grin, 3},
+                        {a_letter + enye + euro + grin, 5},
+                        {nul + nul, 2}};
     for (const Row& row : rows) {
         EXPECT_EQ(utf16len(row.text), row.units) << "text of " << row.text.size() << " bytes";
     }
@@ -131,7 +137,7 @@ TEST(CountCodePoints, EveryLengthAtEveryAlignmentMatchesDecoder) {
 // Long uniform runs fill every byte lane of the word counters to its limit
 // before the periodic horizontal sum.
 TEST(CountCodePoints, LongUniformRunsMatchDecoder) {
-    for (const std::string& letter : {kA, kNul, kEnye, kEuro, kGrin}) {
+    for (const std::string& letter : {a_letter, nul, enye, euro, grin}) {
         std::string run;
         while (run.size() < 9000) {
             run += letter;
@@ -144,6 +150,79 @@ TEST(CountCodePoints, LongUniformRunsMatchDecoder) {
             EXPECT_EQ(count_utf16_units(text, pad, text.size()), decoded_utf16_units(run))
                 << letter.size() << "-byte letter";
         }
+    }
+}
+
+// The UTF-16 counts against the UTF-8 form of the same text: every range
+// between boundaries of seeded mixed text, long enough to cross many
+// vectors, and long uniform runs that fill a lane block.
+TEST(CountCodePoints, Utf16RangesMatchTheirUtf8Form) {
+    const std::uint64_t seed = 77;
+    std::mt19937_64 random(seed);
+    std::vector<std::string> texts = {mixed_text(random, 700)};
+    for (const std::string& letter : {a_letter, enye, euro, grin}) {
+        std::string run;
+        while (run.size() < 600000) {
+            run += letter;
+        }
+        texts.push_back(run);
+    }
+    for (const std::string& text : texts) {
+        const std::u16string units = text_oracles::to_utf16(text);
+        const auto bytes_at = text_oracles::boundaries(text);
+        const auto units_at = text_oracles::boundaries(Utf16Text(units));
+        ASSERT_EQ(bytes_at.size(), units_at.size());
+        const std::size_t last = bytes_at.size() - 1;
+        for (std::size_t from = 0; from <= last; from += 1 + from % 7) {
+            for (const std::size_t to : {from, std::min(last, from + 1 + from % 41), last}) {
+                EXPECT_EQ(count_code_points(Utf16Text(units), units_at[from], units_at[to]),
+                          to - from)
+                    << "seed " << seed << " from " << from << " to " << to;
+                EXPECT_EQ(count_utf8_bytes(units, units_at[from], units_at[to]),
+                          bytes_at[to] - bytes_at[from])
+                    << "seed " << seed << " from " << from << " to " << to;
+            }
+            if (text.size() > 1000) {
+                from += last / 5;  // a long run: a few ranges suffice
+            }
+        }
+    }
+}
+
+TEST(IndexCursor, Utf16CursorConvertsAndRefusesInnerOffsets) {
+    const std::u16string units = text_oracles::to_utf16(grin + enye + a_letter);  // 4 units
+    IndexCursor<Utf16> points(units, IndexUnit::CodePoint);
+    IndexCursor<Utf16> bytes(units, IndexUnit::Byte);
+    IndexCursor<Utf16> same(units, IndexUnit::Utf16);
+    const std::size_t rows[][3] = {{0, 0, 0}, {2, 1, 4}, {3, 2, 6}, {4, 3, 7}};
+    for (const auto& [offset, point, byte] : rows) {
+        EXPECT_EQ(points.advance(offset), point);
+        EXPECT_EQ(bytes.advance(offset), byte);
+        EXPECT_EQ(same.advance(offset), offset);
+    }
+    IndexCursor<Utf16> inner(units, IndexUnit::CodePoint);
+    EXPECT_THROW(inner.advance(1), ostrel::InternalFault);
+    EXPECT_THROW(points.advance(3), ostrel::InternalFault);
+}
+
+// In Latin-1 every offset is a code-point and a UTF-16 index, and a byte
+// from 0x80 up takes two UTF-8 bytes; runs longer than the word counters'
+// block check the lane sums.
+TEST(IndexCursor, Latin1CursorCountsHighBytesTwice) {
+    for (const std::size_t length : {std::size_t{5}, std::size_t{100}, std::size_t{9000}}) {
+        std::string text;
+        for (std::size_t k = 0; k < length; ++k) {
+            text.push_back(static_cast<char>(k % 3 == 0 ? 'a' : 0x80 + k % 0x80));
+        }
+        const std::string utf8 = text_oracles::to_utf8_from_latin1(text);
+        const auto utf8_at = text_oracles::boundaries(utf8);
+        IndexCursor<Latin1> bytes(text, IndexUnit::Byte);
+        IndexCursor<Latin1> points(text, IndexUnit::CodePoint);
+        for (std::size_t offset = 0; offset <= length; offset += 1 + offset % 5) {
+            EXPECT_EQ(bytes.advance(offset), utf8_at[offset]) << "length " << length;
+            EXPECT_EQ(points.advance(offset), offset);
+        }
+        EXPECT_EQ(count_utf8_bytes(Latin1Text(text), 0, length), utf8.size());
     }
 }
 
