@@ -24,7 +24,11 @@ namespace {
 template <Direction Way, typename Unit>
 UnitReading<Unit, Way> reading(std::basic_string_view<Unit> text) noexcept {
     using Value = typename UnitReading<Unit, Way>::Value;
-    return {reinterpret_cast<const Value*>(text.data()), text.size()};
+    if constexpr (std::is_same_v<Value, Unit>) {
+        return {text.data(), text.size()};
+    } else {
+        return {reinterpret_cast<const Value*>(text.data()), text.size()};
+    }
 }
 
 struct MaximalSuffix {
@@ -232,7 +236,7 @@ MatchScanner<Encoding, Way>::MatchScanner(Units string, Units substring) noexcep
     if (substring.size() < 2) {
         return;
     }
-    using Value = std::make_unsigned_t<typename Encoding::Unit>;
+    using Value = typename UnitReading<typename Encoding::Unit, Way>::Value;
     for (const auto unit : substring) {
         unit_mask_ |= std::uint64_t{1} << (static_cast<Value>(unit) % 64);
     }

@@ -17,8 +17,12 @@ enum class Direction { Forward, Reverse };
 template <typename Unit, Direction Way>
 struct UnitReading {
     // Units compare as unsigned values, so that both orders of the
-    // factorisation agree between char and char16_t.
-    using Value = std::make_unsigned_t<Unit>;
+    // factorisation agree between char and char16_t. A byte is read as
+    // unsigned char (which may read any object's bytes); a UTF-16 unit is
+    // read as the char16_t it is, unsigned already, never through another
+    // type of its width.
+    using Value = std::conditional_t<std::is_same_v<Unit, char>, unsigned char, Unit>;
+    static_assert(std::is_unsigned_v<Value> && sizeof(Value) == sizeof(Unit));
 
     const Value* data = nullptr;  // lowest address of the run
     std::size_t size = 0;
