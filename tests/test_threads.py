@@ -274,6 +274,14 @@ time.sleep(0.05)
 """
 
 
+# The children run under this interpreter and under those that
+# OSTREL_EXIT_INTERPRETERS lists (os.pathsep between them), each importing
+# the module that this one imported (.ci/exit-paths).
+EXIT_INTERPRETERS = [sys.executable] + [
+    path for path in os.environ.get("OSTREL_EXIT_INTERPRETERS", "").split(os.pathsep) if path
+]
+
+
 @pytest.mark.parametrize("path", list(EXIT_PATHS))
 def test_exit_while_daemon_threads_are_inside_the_module_is_quiet(path):
     # CPython before 3.14 ends a thread that takes the lock back during
@@ -285,15 +293,18 @@ def test_exit_while_daemon_threads_are_inside_the_module_is_quiet(path):
     env = dict(os.environ)
     if "ASAN_OPTIONS" in env:
         env["ASAN_OPTIONS"] += ":detect_leaks=0"
-    for _ in range(3):
-        done = subprocess.run(
-            [sys.executable, "-c", code],
-            capture_output=True,
-            text=True,
-            timeout=120,
-            env=env,
-        )
-        assert (done.returncode, done.stderr) == (0, "")
+    module_dir = os.path.dirname(ostrel_lib.__file__)
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [module_dir, env.get("PYTHONPATH")]))
+    for interpreter in EXIT_INTERPRETERS:
+        for _ in range(3):
+            done = subprocess.run(
+                [interpreter, "-c", code],
+                capture_output=True,
+                text=True,
+                timeout=120,
+                env=env,
+            )
+            assert (interpreter, done.returncode, done.stderr) == (interpreter, 0, "")
 
 
 def test_a_step_running_on_one_thread_refuses_the_others():
