@@ -23,12 +23,7 @@ namespace {
 
 template <Direction Way, typename Unit>
 UnitReading<Unit, Way> reading(std::basic_string_view<Unit> text) noexcept {
-    using Value = typename UnitReading<Unit, Way>::Value;
-    if constexpr (std::is_same_v<Value, Unit>) {
-        return {text.data(), text.size()};
-    } else {
-        return {reinterpret_cast<const Value*>(text.data()), text.size()};
-    }
+    return {text.data(), text.size()};
 }
 
 struct MaximalSuffix {
@@ -216,11 +211,11 @@ std::size_t find_unit(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
         return find_candidate(hay, needle, 0);
     } else if constexpr (Way == Direction::Forward) {
         const void* at = std::memchr(hay.data, needle[0], hay.size);
-        return at == nullptr ? no_position : static_cast<const unsigned char*>(at) - hay.data;
+        return at == nullptr ? no_position : static_cast<const Unit*>(at) - hay.data;
     } else {
         const void* at = platform::memrchr(hay.data, needle[0], hay.size);
         return at == nullptr ? no_position
-                             : hay.size - 1 - (static_cast<const unsigned char*>(at) - hay.data);
+                             : hay.size - 1 - (static_cast<const Unit*>(at) - hay.data);
     }
 }
 
