@@ -93,12 +93,9 @@ TEST(KernelWidths, CandidateFilterFindsALoneWindowAnywhere) {
         for (std::size_t at = 0; at + 3 <= n; at += 1) {
             std::u16string hay(n, u'x');
             hay.replace(at, 3, u"n\u00FFe");
-            const auto* data = reinterpret_cast<const char16_t*>(hay.data());
             const std::u16string needle = u"n\u00FFe";
-            const UnitReading<char16_t, Direction::Forward> forward{
-                reinterpret_cast<const unsigned short*>(data), n};
-            const UnitReading<char16_t, Direction::Forward> needle_forward{
-                reinterpret_cast<const unsigned short*>(needle.data()), 3};
+            const UnitReading<char16_t, Direction::Forward> forward{hay.data(), n};
+            const UnitReading<char16_t, Direction::Forward> needle_forward{needle.data(), 3};
             ASSERT_EQ(kernels.find_unit16_forward(forward, needle_forward, 0), at);
             const UnitReading<char16_t, Direction::Reverse> reverse{forward.data, n};
             const UnitReading<char16_t, Direction::Reverse> needle_reverse{needle_forward.data, 3};
@@ -107,11 +104,10 @@ TEST(KernelWidths, CandidateFilterFindsALoneWindowAnywhere) {
             bytes.replace(at, 3,
                           "n\xFF"
                           "e");
-            const UnitReading<char, Direction::Forward> byte_hay{
-                reinterpret_cast<const unsigned char*>(bytes.data()), n};
+            const UnitReading<char, Direction::Forward> byte_hay{bytes.data(), n};
             const UnitReading<char, Direction::Forward> byte_needle{
-                reinterpret_cast<const unsigned char*>("n\xFF"
-                                                       "e"),
+                "n\xFF"
+                "e",
                 3};
             ASSERT_EQ(kernels.find_byte_forward(byte_hay, byte_needle, 0), at);
         }
