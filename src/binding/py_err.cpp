@@ -1,9 +1,9 @@
 // The three forms of PyErr and how each is raised, normalised and read.
 // This file is where errors enter and leave the interpreter's error
-// indicator; besides it, only the frame's failure paths and the two
-// one-time type creations (PanicException, ChunksIter), which report a
-// failure before raising the fault, set or clear the indicator
-// (tests/test_source_rules.py holds the exact list).
+// indicator; besides it, only the frame's failure paths, the creation of
+// PanicException, which reports a failure before raising the fault, and
+// the printing and clearing calls of interpreter_calls.cpp set or clear
+// the indicator (tests/test_source_rules.py holds the exact list).
 #include "binding/py_err.h"
 
 #include "binding/interned.h"
