@@ -19,6 +19,8 @@
 // unwinder finds no tables for it: glibc then ends the thread at its start,
 // as it ends a thread inside a C extension, and the module's frames are
 // never unwound. The process is exiting and reclaims what they held.
+// Where threads are not ended by unwinding (Windows, musl), or where the
+// compiler takes no per-file flags, these are plain calls.
 // tests/test_source_rules.py keeps the raw calls out of every other file.
 //
 // Each function is the C-API call it names, with the same arguments,
