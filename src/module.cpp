@@ -67,15 +67,15 @@ ObjectRef new_str(std::string_view text) {
 
 // The module's __all__ list, created empty when it does not exist yet.
 Result<ObjectRef> module_all(PyObject* module) {
-    ObjectRef all = ObjectRef::steal(PyObject_GetAttr(module, all_name()));
+    ObjectRef all = ObjectRef::steal(interp::get_attr(module, all_name()));
     if (all) {
         if (PyType_GetFlags(Py_TYPE(all.get())) & Py_TPFLAGS_LIST_SUBCLASS) return all;
         return conversion_error(all.get(), compat::list_target);
     }
     PyErr error = fetch_error();
     if (!PyErr_GivenExceptionMatches(error.type(), PyExc_AttributeError)) return error;
-    ObjectRef created = checked(PyList_New(0));
-    if (PyObject_SetAttr(module, all_name(), created.get()) == -1) return fetch_error();
+    ObjectRef created = checked(interp::new_list(0));
+    if (interp::set_attr(module, all_name(), created.get()) == -1) return fetch_error();
     return created;
 }
 
@@ -83,12 +83,12 @@ Status module_add(PyObject* module, std::string_view name, PyObject* value) {
     Result<ObjectRef> all = module_all(module);
     if (!all.ok()) return all.into_error();
     ObjectRef listed = new_str(name);
-    if (PyList_Append(all.value().get(), listed.get()) == -1) [[unlikely]] {
+    if (interp::list_append(all.value().get(), listed.get()) == -1) [[unlikely]] {
         PyErr error = fetch_error();
         raise_fault("could not append __name__ to __all__: " + describe_error(error));
     }
     ObjectRef key = new_str(name);
-    if (PyObject_SetAttr(module, key.get(), value) == -1) return fetch_error();
+    if (interp::set_attr(module, key.get(), value) == -1) return fetch_error();
     return std::nullopt;
 }
 
@@ -109,13 +109,13 @@ Result<ObjectRef> new_module_function(std::size_t row, PyObject* module) {
         reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function_table[row].entry));
     record.ml_flags = METH_VARARGS | METH_KEYWORDS;
     record.ml_doc = function_table[row].doc;
-    ObjectRef function = ObjectRef::steal(PyCFunction_NewEx(&record, module, name.get()));
+    ObjectRef function = ObjectRef::steal(interp::new_function(&record, module, name.get()));
     if (!function) return fetch_error();
     return function;
 }
 
 Status module_add_function(PyObject* module, PyObject* function) {
-    ObjectRef name = ObjectRef::steal(PyObject_GetAttr(function, name_name()));
+    ObjectRef name = ObjectRef::steal(interp::get_attr(function, name_name()));
     if (!name) return fetch_error();
     Result<StrText> text = to_text(name.get(), TextForm::Utf8);
     if (!text.ok()) return text.into_error();
@@ -191,7 +191,7 @@ PyModuleDef module_def = {
 // Once per process: a second module (a re-import, another interpreter) is
 // refused.
 Result<ObjectRef> make_module() {
-    ObjectRef module = ObjectRef::steal(PyModule_Create2(&module_def, PYTHON_ABI_VERSION));
+    ObjectRef module = ObjectRef::steal(interp::new_module(&module_def));
     if (!module) return fetch_error();
     platform::VectorWidth width{};
     if (Status failure = choose_vector_width(width)) return std::move(*failure);
@@ -227,9 +227,9 @@ PyObject* create_module(PyObject* spec, PyModuleDef* /*no definition*/) noexcept
         if (module_initialized.exchange(true, std::memory_order_seq_cst))
             return PyErr::lazy(ErrorKind::ImportError, compat::initialized_once);
         text::use_width(width);
-        ObjectRef name = ObjectRef::steal(PyObject_GetAttrString(spec, "name"));
+        ObjectRef name = ObjectRef::steal(interp::get_attr_string(spec, "name"));
         if (!name) return fetch_error();
-        ObjectRef module = ObjectRef::steal(PyModule_NewObject(name.get()));
+        ObjectRef module = ObjectRef::steal(interp::new_module_object(name.get()));
         if (!module) return fetch_error();
         return module;
     });

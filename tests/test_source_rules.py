@@ -2,9 +2,11 @@
 
 Errors travel as values; only the files listed here set or clear the
 interpreter's error indicator: the error value, the frame's failure paths,
-and the two one-time type creations that print a failure before raising
-the fault. The text core stays free of Python so that it can be tested and
-fuzzed on its own.
+the one-time creation of PanicException, and the calls that can end the
+thread. Those calls (Python code run, references dropped, containers made)
+are made only from the frames without unwind tables of
+binding/interpreter_calls.cpp. The text core stays free of Python so that it
+can be tested and fuzzed on its own.
 """
 
 import pathlib
@@ -22,7 +24,28 @@ INDICATOR_CALLS = re.compile(
     r"\bPyErr_(?!(?:Occurred|ExceptionMatches|GivenExceptionMatches|NormalizeException)\b)"
     r"(?!NewException)\w+\s*\("
 )
-ALLOWED = {"binding/frame.cpp", "binding/py_err.cpp", "binding/panic.cpp", "chunks/chunks_iter.cpp"}
+ALLOWED = {
+    "binding/frame.cpp",
+    "binding/py_err.cpp",
+    "binding/panic.cpp",
+    "binding/interpreter_calls.cpp",
+}
+
+# Calls that can take the interpreter lock back, and so end the thread at
+# exit: they run Python code, drop a reference, or make a container (which
+# can start a collection), and the import's one-time objects. A call through
+# a type's slot function (`next(iterator)`) is found by its pointer name.
+ENDING_CALLS = re.compile(
+    r"\b(?:Py_X?DECREF|Py_CLEAR|Py_DecRef|Py_XSETREF|Py_SETREF"
+    r"|PyObject_(?:Call\w*|Vectorcall\w*|GetAttr\w*|HasAttr\w*|SetAttr\w*|DelAttr\w*"
+    r"|Str|Repr|ASCII|RichCompare\w*|Hash|IsTrue|GetIter|GetItem|SetItem|Format)"
+    r"|PyIter_Next|PyNumber_\w+|PyEval_RestoreThread|PyEval_AcquireThread|PyGILState_Ensure"
+    r"|PyErr_(?:NormalizeException|Print\w*|Clear|WriteUnraisable|NewException\w*)"
+    r"|PyException_Set\w+|PyList_(?:New|GetSlice|Append|Insert|AsTuple)|PyTuple_(?:New|Pack)"
+    r"|PyDict_(?:New|Copy|Items|Keys|Values|SetItem\w*|DelItem\w*)|PyCFunction_New\w*"
+    r"|PyModule_(?:Create\w*|New\w*)|PyType_From\w+)\s*\("
+    r"|\bfast_next\s*\(|\bnext\s*\(\s*inner\b"
+)
 
 
 def sources():
@@ -43,6 +66,20 @@ def test_only_the_listed_files_touch_the_error_indicator():
     assert {rel: lines for rel, lines in touching.items() if rel not in ALLOWED} == {}
     # The list stays exact: a file that no longer touches it leaves the list.
     assert sorted(touching) == sorted(ALLOWED)
+
+
+def test_calls_that_can_end_the_thread_are_made_from_frames_without_tables():
+    barrier = "binding/interpreter_calls.cpp"
+    offenders = [
+        f"{p.relative_to(SRC).as_posix()}:{n}: {line.strip()}"
+        for p in sources() if p.relative_to(SRC).as_posix() != barrier
+        for n, line in enumerate(p.read_text().splitlines(), 1)
+        if ENDING_CALLS.search(line) and not line.lstrip().startswith("//")
+    ]
+    assert offenders == []
+    # The barrier holds nothing else: each function is one call.
+    bodies = re.findall(r"noexcept \{\n(.*?)\n\}", (SRC / barrier).read_text(), re.S)
+    assert bodies and all(body.count(";") == 1 for body in bodies), bodies
 
 
 def test_text_core_and_fault_home_stay_plain():

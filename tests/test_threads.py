@@ -7,6 +7,7 @@ import os
 import random
 import subprocess
 import sys
+import textwrap
 import threading
 import time
 
@@ -126,13 +127,134 @@ def test_long_searches_from_threads_agree_with_one_thread(rng):
     run_threads([lambda seed=seed: worker(seed) for seed in seeds])
 
 
-EXIT_DURING_SCANS = """
+# Each path into Python code that the module takes, with Python code there
+# that gives the lock up (a sleep) and so must take it back. Each daemon
+# thread runs `work` forever.
+EXIT_PATHS = {
+    "text scan without the lock": """
+text = "abcdefghij " * 2_000_000 + str(THREAD)
+def work():
+    m.match_indices(text, "zzq")
+""",
+    "__next__ by name": """
+class Inner:
+    def __iter__(self):
+        return self
+    def __next__(self):
+        time.sleep(0.01)
+        return 1
+def work():
+    for _ in m.ChunksIter(Inner(), 5):
+        pass
+""",
+    "next slot of a generator": """
+def inner():
+    while True:
+        time.sleep(0.01)
+        yield 1
+def work():
+    for _ in m.ChunksIter(inner(), 5):
+        pass
+""",
+    "__next__ lookup hook": """
+class Inner:
+    def __iter__(self):
+        return self
+    def __getattr__(self, name):
+        time.sleep(0.01)
+        return lambda: 1
+def work():
+    next(m.ChunksIter(Inner(), 3))
+""",
+    "__iter__ at construction": """
+class Iterable:
+    def __iter__(self):
+        time.sleep(0.01)
+        return iter(())
+def work():
+    m.ChunksIter(Iterable(), 2)
+""",
+    "__index__ of chunk_size": """
+class Size:
+    def __index__(self):
+        time.sleep(0.01)
+        return 2
+def work():
+    m.ChunksIter((), Size())
+""",
+    "finalizers of items dropped on an error": """
+class Item:
+    def __del__(self):
+        time.sleep(0.01)
+class Inner:
+    def __iter__(self):
+        return self
+    def __next__(self, count=iter(range(1, 2**62))):
+        if next(count) % 3 == 0:
+            raise ValueError
+        return Item()
+def work():
+    try:
+        next(m.ChunksIter(Inner(), 5))
+    except ValueError:
+        pass
+""",
+    "finalizer of a dropped end signal": """
+class Value:
+    def __del__(self):
+        time.sleep(0.01)
+class Inner:
+    def __iter__(self):
+        return self
+    def __next__(self):
+        raise StopIteration(Value())
+def work():
+    list(m.ChunksIter(Inner(), 2))
+""",
+    "inner closed at deallocation": """
+def inner():
+    try:
+        yield 1
+    finally:
+        time.sleep(0.01)
+def work():
+    chunks = m.ChunksIter(inner(), 1)
+    next(chunks)
+    del chunks
+""",
+    "message of a reworded TypeError": """
+class Message:
+    def __str__(self):
+        time.sleep(0.01)
+        return "slow"
+class Size:
+    def __index__(self):
+        raise TypeError(Message())
+def work():
+    try:
+        m.ChunksIter((), chunk_size=Size())
+    except TypeError:
+        pass
+""",
+    "type name of a refused argument": """
+class SlowName(type):
+    def __getattribute__(cls, name):
+        if name == "__qualname__":
+            time.sleep(0.01)
+        return super().__getattribute__(name)
+class Argument(metaclass=SlowName):
+    pass
+def work():
+    try:
+        m.utf16len(Argument())
+    except TypeError:
+        pass
+""",
+}
+
+EXIT_HARNESS = """
 import threading, time
 import ostrel_lib as m
-
-def search_forever(text):
-    while True:
-        m.match_indices(text, "zzq")
 
 class LingerAtExit:
     # Freed while the interpreter finalizes, when other threads may no
@@ -140,33 +262,49 @@ class LingerAtExit:
     def __del__(self, sleep=time.sleep):
         sleep(0.2)
 
+def forever(work):
+    while True:
+        work()
+
 linger = LingerAtExit()
-for i in range(2):
-    text = "abcdefghij " * 2_000_000 + str(i)
-    threading.Thread(target=search_forever, args=(text,), daemon=True).start()
+for THREAD in range(4):
+{path}
+    threading.Thread(target=forever, args=(work,), daemon=True).start()
 time.sleep(0.05)
 """
 
 
-def test_exit_while_daemon_threads_scan_is_quiet():
-    # A thread that ends a scan while the interpreter finalizes must not
-    # take the process down (a crash, or "terminate called without an
-    # active exception"). Whether a run catches a thread at that moment is
-    # chance, about one run in three; five runs. The interpreter ends such a
-    # thread where it stands and never frees what its frames held, so a
-    # sanitized run checks everything here but leaks.
+# The children run under this interpreter and under those that
+# OSTREL_EXIT_INTERPRETERS lists (os.pathsep between them), each importing
+# the module that this one imported (.ci/exit-paths).
+EXIT_INTERPRETERS = [sys.executable] + [
+    path for path in os.environ.get("OSTREL_EXIT_INTERPRETERS", "").split(os.pathsep) if path
+]
+
+
+@pytest.mark.parametrize("path", list(EXIT_PATHS))
+def test_exit_while_daemon_threads_are_inside_the_module_is_quiet(path):
+    # CPython before 3.14 ends a thread that takes the lock back during
+    # finalization where it stands; that must not take the process down (a
+    # crash, an abort, "terminate called ..."). Later ones park it. Three
+    # runs of each path. The interpreter never frees what an ended thread's
+    # frames held, so a sanitized run checks everything here but leaks.
+    code = EXIT_HARNESS.format(path=textwrap.indent(EXIT_PATHS[path], "    "))
     env = dict(os.environ)
     if "ASAN_OPTIONS" in env:
         env["ASAN_OPTIONS"] += ":detect_leaks=0"
-    for _ in range(5):
-        done = subprocess.run(
-            [sys.executable, "-c", EXIT_DURING_SCANS],
-            capture_output=True,
-            text=True,
-            timeout=120,
-            env=env,
-        )
-        assert (done.returncode, done.stderr) == (0, "")
+    module_dir = os.path.dirname(ostrel_lib.__file__)
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [module_dir, env.get("PYTHONPATH")]))
+    for interpreter in EXIT_INTERPRETERS:
+        for _ in range(3):
+            done = subprocess.run(
+                [interpreter, "-c", code],
+                capture_output=True,
+                text=True,
+                timeout=120,
+                env=env,
+            )
+            assert (interpreter, done.returncode, done.stderr) == (interpreter, 0, "")
 
 
 def test_a_step_running_on_one_thread_refuses_the_others():

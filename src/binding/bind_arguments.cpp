@@ -36,12 +36,17 @@ Status bind_arguments(const ParamTable& table, PyObject* args, PyObject* kwargs,
 
     std::vector<std::string> misused;  // positional-only names given by keyword
     if (kwargs != nullptr) {
+        // The walk reads a copy, made in one call and held by the call's
+        // scope: it holds every key and value until the call returns, and
+        // no one else can change it. The caller's dict can be shared: C
+        // code may pass one that another thread changes meanwhile, at the
+        // same time on a free-threaded build, where walking it directly
+        // could meet a key or value freed before a reference to it is taken.
+        PyObject* keywords = CallScope::push(checked(interp::dict_copy(kwargs)));
         Py_ssize_t position = 0;
-        PyObject* raw_key = nullptr;
-        PyObject* raw_value = nullptr;
-        while (PyDict_Next(kwargs, &position, &raw_key, &raw_value)) {
-            PyObject* key = CallScope::push(ObjectRef::borrow(raw_key));
-            PyObject* value = CallScope::push(ObjectRef::borrow(raw_value));
+        PyObject* key = nullptr;
+        PyObject* value = nullptr;
+        while (PyDict_Next(keywords, &position, &key, &value)) {
             if (!(PyType_GetFlags(Py_TYPE(key)) & Py_TPFLAGS_UNICODE_SUBCLASS)) [[unlikely]]
                 return conversion_error(key, compat::str_target);
             ObjectRef encoded = ObjectRef::steal(PyUnicode_AsUTF8String(key));

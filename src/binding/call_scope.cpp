@@ -38,7 +38,7 @@ void CallScope::release_down_to(std::size_t height) noexcept {
     std::size_t top = temporary_stack.size;
     for (std::size_t i = height; i < top; ++i) {
         PyObject* object = std::exchange(temporary_stack.items[i], nullptr);
-        Py_XDECREF(object);
+        interp::drop(object);
     }
     temporary_stack.size = height;
 }

@@ -27,14 +27,14 @@ constinit ObjectCell isascii_method;
 
 void find_isascii() {
     ObjectRef empty = checked(PyUnicode_FromStringAndSize(nullptr, 0));
-    ObjectRef bound = checked(PyObject_GetAttrString(empty.get(), "isascii"));
+    ObjectRef bound = checked(interp::get_attr_string(empty.get(), "isascii"));
     if (PyCFunction_Check(bound.get()) && PyCFunction_GetFlags(bound.get()) == METH_NOARGS) {
         isascii_function.store(PyCFunction_GetFunction(bound.get()), std::memory_order_release);
         return;
     }
     isascii_method.get([] {
         return checked(
-            PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyUnicode_Type), "isascii"));
+            interp::get_attr_string(reinterpret_cast<PyObject*>(&PyUnicode_Type), "isascii"));
     });
 }
 
@@ -48,9 +48,8 @@ bool is_ascii(PyObject* text) {
         function = isascii_function.load(std::memory_order_acquire);
         method = isascii_method.peek();
     }
-    ObjectRef answer =
-        ObjectRef::steal(function != nullptr ? function(text, nullptr)
-                                             : PyObject_CallFunctionObjArgs(method, text, nullptr));
+    ObjectRef answer = ObjectRef::steal(function != nullptr ? function(text, nullptr)
+                                                            : interp::call_one(method, text));
     if (!answer) [[unlikely]] {
         (void)take_error();
         return false;
@@ -119,7 +118,7 @@ Result<std::optional<std::string_view>> latin1_of(PyObject* object) {
 }
 
 std::size_t size_of(PyObject* sizeof_method, PyObject* str) {
-    ObjectRef size = ObjectRef::steal(PyObject_CallFunctionObjArgs(sizeof_method, str, nullptr));
+    ObjectRef size = ObjectRef::steal(interp::call_one(sizeof_method, str));
     std::size_t value = size ? PyLong_AsSize_t(size.get()) : static_cast<std::size_t>(-1);
     if (value == static_cast<std::size_t>(-1)) [[unlikely]] {
         (void)take_error();
@@ -139,7 +138,7 @@ std::size_t measure_str_header() {
     PyObject* sizeof_method = str_sizeof.peek();
     if (sizeof_method == nullptr) {
         ObjectRef found = ObjectRef::steal(
-            PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyUnicode_Type), "__sizeof__"));
+            interp::get_attr_string(reinterpret_cast<PyObject*>(&PyUnicode_Type), "__sizeof__"));
         if (!found) {
             (void)take_error();
             return 0;
@@ -233,7 +232,7 @@ Result<StrText> to_text(PyObject* object, TextForm form) {
 }
 
 Result<std::size_t> to_word(PyObject* object) {
-    ObjectRef index = ObjectRef::steal(PyNumber_Index(object));
+    ObjectRef index = ObjectRef::steal(interp::index(object));
     if (!index) [[unlikely]]
         return fetch_error();
     unsigned long long value = PyLong_AsUnsignedLongLong(index.get());
@@ -256,7 +255,7 @@ ObjectRef word_to_int(std::size_t word) {
 }
 
 ObjectRef indices_to_list(std::span<const std::size_t> indices) {
-    ObjectRef list = checked(PyList_New(static_cast<Py_ssize_t>(indices.size())));
+    ObjectRef list = checked(interp::new_list(static_cast<Py_ssize_t>(indices.size())));
     for (std::size_t i = 0; i < indices.size(); ++i)
         PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), word_to_int(indices[i]).release());
     return list;

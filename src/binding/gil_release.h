@@ -4,7 +4,7 @@
 // strong reference to; it must not allocate or release Python objects.
 #pragma once
 
-#include <Python.h>
+#include "binding/interpreter_calls.h"
 
 #include <cstddef>
 
@@ -19,22 +19,17 @@ namespace ostrel {
 // 64 KB ones (some 3 µs of scanning each) faster, and more so above.
 inline constexpr std::size_t release_threshold_bytes = std::size_t{64} * 1024;
 
-// PyEval_RestoreThread, for a thread that released the lock. Should the
-// interpreter be finalizing, CPython before 3.14 ends the calling thread
-// there; gil_release.cpp says how that ending stops short of the module's
-// own frames.
-void take_lock_back(PyThreadState* saved) noexcept;
-
 // Releases the lock for its lifetime, when asked to. Leaving the scope by
 // an exception (exhausted memory, an internal fault) takes the lock back
 // first, so the frame that catches it, and makes the Python error, holds
-// the lock.
+// the lock. Taking it back can end the thread, should the interpreter be
+// finalizing (interpreter_calls.h).
 class UnlockedScope {
 public:
     explicit UnlockedScope(bool release) noexcept
         : saved_(release ? PyEval_SaveThread() : nullptr) {}
     ~UnlockedScope() {
-        if (saved_ != nullptr) take_lock_back(saved_);
+        if (saved_ != nullptr) interp::take_lock_back(saved_);
     }
     UnlockedScope(const UnlockedScope&) = delete;
     UnlockedScope& operator=(const UnlockedScope&) = delete;

@@ -16,8 +16,8 @@ namespace {
 constinit ObjectCell panic_exception_type_cell;
 
 ObjectRef new_panic_exception_type() {
-    PyObject* created = PyErr_NewExceptionWithDoc(compat::panic_type_name, compat::panic_type_doc,
-                                                  PyExc_BaseException, nullptr);
+    PyObject* created = interp::new_exception_type(compat::panic_type_name, compat::panic_type_doc,
+                                                   PyExc_BaseException);
     if (created != nullptr) [[likely]]
         return ObjectRef::steal(created);
     // Taken directly: take_error would compare against the very type

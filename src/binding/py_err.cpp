@@ -1,9 +1,9 @@
 // The three forms of PyErr and how each is raised, normalised and read.
 // This file is where errors enter and leave the interpreter's error
-// indicator; besides it, only the frame's failure paths and the two
-// one-time type creations (PanicException, ChunksIter), which report a
-// failure before raising the fault, set or clear the indicator
-// (tests/test_source_rules.py holds the exact list).
+// indicator; besides it, only the frame's failure paths, the creation of
+// PanicException, which reports a failure before raising the fault, and
+// the printing and clearing calls of interpreter_calls.cpp set or clear
+// the indicator (tests/test_source_rules.py holds the exact list).
 #include "binding/py_err.h"
 
 #include "binding/interned.h"
@@ -36,7 +36,7 @@ ObjectRef make_str(const std::string& text) {
 
 // The name used in conversion messages: the type's __qualname__.
 std::string type_name_of(PyObject* type) {
-    ObjectRef value = ObjectRef::steal(PyObject_GetAttr(type, qualname_name()));
+    ObjectRef value = ObjectRef::steal(interp::get_attr(type, qualname_name()));
     if (value && (PyType_GetFlags(Py_TYPE(value.get())) & Py_TPFLAGS_UNICODE_SUBCLASS)) {
         ObjectRef bytes = ObjectRef::steal(PyUnicode_AsUTF8String(value.get()));
         if (bytes)
@@ -63,7 +63,7 @@ std::string str_to_text(PyObject* text) {
 }
 
 std::string repr_text(PyObject* object) {
-    ObjectRef repr = ObjectRef::steal(PyObject_Repr(object));
+    ObjectRef repr = ObjectRef::steal(interp::repr(object));
     if (!repr) [[unlikely]]
         api_failure();
     return str_to_text(repr.get());
@@ -117,12 +117,12 @@ std::pair<ObjectRef, ObjectRef> PyErr::produce(Lazy& lazy) {
         } break;
         case Argument::PanicMessage: {
             ObjectRef text = make_str(lazy.message);
-            argument = checked(PyTuple_New(1));
+            argument = checked(interp::new_tuple(1));
             PyTuple_SetItem(argument.get(), 0, text.release());
             break;
         }
         case Argument::NoneTuple:
-            argument = checked(PyTuple_New(1));
+            argument = checked(interp::new_tuple(1));
             PyTuple_SetItem(argument.get(), 0, ObjectRef::borrow(Py_None).release());
             break;
         case Argument::NoMemory: break;  // the type alone; normalising makes the instance
@@ -167,7 +167,7 @@ void PyErr::normalize() {
         value = fetched.value.release();
         traceback = fetched.traceback.release();
     }
-    PyErr_NormalizeException(&type, &value, &traceback);
+    interp::normalize_error(&type, &value, &traceback);
     state_ =
         Normalized{ObjectRef::steal(type), ObjectRef::steal(value), ObjectRef::steal(traceback)};
 }
@@ -195,7 +195,7 @@ ObjectRef PyErr::cause() {
 
 void PyErr::set_cause(ObjectRef cause) {
     PyObject* value = instance();
-    if (value != nullptr) PyException_SetCause(value, cause.release());
+    if (value != nullptr) interp::set_cause(value, cause.release());
 }
 
 std::optional<PyErr> take_error() {
@@ -214,7 +214,7 @@ std::optional<PyErr> take_error() {
         std::fputs(compat::resumed_panic_banner, stderr);
         std::fflush(stderr);
         PyErr_Restore(type.release(), value.release(), traceback.release());
-        PyErr_PrintEx(0);
+        interp::print_error(false);
         resume_fault(std::move(message));
     }
     return PyErr::fetched(std::move(type), std::move(value), std::move(traceback));
@@ -239,7 +239,7 @@ PyErr wrap_argument_error(const char* name, PyErr error) {
 }
 
 std::string render_text(PyObject* object) {
-    ObjectRef text = ObjectRef::steal(PyObject_Str(object));
+    ObjectRef text = ObjectRef::steal(interp::str(object));
     if (!text) [[unlikely]] {
         (void)take_error();
         raise_fault("could not render an object as text for an error message");
@@ -279,13 +279,13 @@ PyErr RefusedAllocation::take() noexcept {
 PyErr memory_error() noexcept {
     if (PyErr_ExceptionMatches(PyExc_MemoryError)) return RefusedAllocation().take();
     // Anything else pending is replaced, as PyErr_NoMemory would replace it.
-    PyErr_Clear();
+    interp::clear_error();
     return PyErr::no_memory();
 }
 
 void api_failure() {
     if (PyErr_ExceptionMatches(PyExc_MemoryError)) throw RefusedAllocation();
-    PyErr_Print();
+    interp::print_error(true);
     raise_fault("Python API call failed");
 }
 

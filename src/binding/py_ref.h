@@ -1,9 +1,11 @@
 // Object references. A raw PyObject* is a borrowed view; ObjectRef is the
 // move-only owner of one strong reference. Every new reference from the C
 // API is wrapped at once, and release() is the only way back to C.
+// Releasing a reference can run Python code, so it goes through
+// interp::drop (interpreter_calls.h).
 #pragma once
 
-#include <Python.h>
+#include "binding/interpreter_calls.h"
 
 #include <utility>
 
@@ -29,7 +31,10 @@ public:
     }
     ObjectRef(const ObjectRef&) = delete;
     ObjectRef& operator=(const ObjectRef&) = delete;
-    ~ObjectRef() { Py_XDECREF(object_); }
+    ~ObjectRef() {
+        // Most owners end empty (moved from, or released): no call then.
+        if (object_ != nullptr) interp::drop(object_);
+    }
 
     PyObject* get() const noexcept { return object_; }
     explicit operator bool() const noexcept { return object_ != nullptr; }
@@ -39,7 +44,7 @@ public:
     void reset(PyObject* object = nullptr) noexcept {
         // Clear the field before the release can run Python code.
         PyObject* old = std::exchange(object_, object);
-        Py_XDECREF(old);
+        if (old != nullptr) interp::drop(old);
     }
 
 private:

@@ -31,7 +31,7 @@ constexpr std::size_t first_capacity = 2 * stacked_count;
 // A list of `size` slots, filled by the caller before any Python code runs.
 // A refusal unwinds with the interpreter's own MemoryError.
 ObjectRef new_list(std::size_t size) {
-    return checked(PyList_New(static_cast<Py_ssize_t>(size)));
+    return checked(interp::new_list(static_cast<Py_ssize_t>(size)));
 }
 
 // The chunk of one step. Past the stacked items it goes into a list made
@@ -55,7 +55,7 @@ public:
     // Until a list takes them, the stacked items are ours to release.
     ~ChunkList() {
         if (!list_)
-            for (std::size_t i = 0; i < size_; ++i) Py_DECREF(stacked_[i]);
+            for (std::size_t i = 0; i < size_; ++i) interp::drop(stacked_[i]);
     }
 
     bool empty() const noexcept { return size_ == 0; }
@@ -88,7 +88,7 @@ public:
             size_ = 0;
             return std::move(list_);
         }
-        return checked(PyList_GetSlice(list_.get(), 0, static_cast<Py_ssize_t>(size_)));
+        return checked(interp::list_slice(list_.get(), 0, static_cast<Py_ssize_t>(size_)));
     }
 
 private:
@@ -175,11 +175,11 @@ Status gather_through_slot(ChunksObject& self, PyObject* inner, ChunkList& items
     const iternextfunc next = self.fast_next;
     const std::size_t wanted = self.chunk_size;
     for (std::size_t asked = 0; asked < wanted; ++asked) {
-        PyObject* item = next(inner);
+        PyObject* item = interp::next_item(next, inner);
         if (item == nullptr) [[unlikely]]
             return end_or_fail(self, take_error());
         if (item == Py_None) [[unlikely]] {
-            Py_DECREF(item);
+            interp::drop(item);
             self.exhausted = true;
             break;
         }

@@ -90,11 +90,11 @@ void chunks_dealloc(PyObject* self) noexcept {
         ChunksObject& object = fields_of(self);
         PyTypeObject* type = Py_TYPE(self);
         // Cleared first: releasing it can run Python code.
-        Py_XDECREF(std::exchange(object.inner, nullptr));
+        interp::drop(std::exchange(object.inner, nullptr));
         auto free_instance = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
         free_instance(self);
         // Instances of a heap type keep their type alive; this was ours.
-        Py_DECREF(reinterpret_cast<PyObject*>(type));
+        interp::drop(reinterpret_cast<PyObject*>(type));
         return std::nullopt;
     });
 }
@@ -123,9 +123,9 @@ ObjectRef new_chunks_iter_type() {
     static PyType_Spec definition = {
         "builtins.ChunksIter", chunks::instance_basicsize, 0, Py_TPFLAGS_DEFAULT, slots,
     };
-    PyObject* type = PyType_FromSpec(&definition);
+    PyObject* type = interp::new_type(&definition);
     if (type == nullptr) [[unlikely]] {
-        PyErr_Print();
+        interp::print_error(true);
         raise_fault("An error occurred while initializing class ChunksIter");
     }
     return ObjectRef::steal(type);

@@ -16,7 +16,7 @@ namespace {
 constinit ObjectCell empty_tuple_cell;
 
 PyObject* empty_tuple() {
-    return empty_tuple_cell.get([] { return checked(PyTuple_New(0)); });
+    return empty_tuple_cell.get([] { return checked(interp::new_tuple(0)); });
 }
 
 }  // namespace
@@ -30,10 +30,10 @@ Result<ChunksObject*> receiver(PyObject* self) {
 }
 
 Result<ObjectRef> call_by_name(PyObject* object, PyObject* name) {
-    ObjectRef bound = ObjectRef::steal(PyObject_GetAttr(object, name));
+    ObjectRef bound = ObjectRef::steal(interp::get_attr(object, name));
     if (!bound) [[unlikely]]
         return fetch_error();
-    ObjectRef result = ObjectRef::steal(PyObject_Call(bound.get(), empty_tuple(), nullptr));
+    ObjectRef result = ObjectRef::steal(interp::call(bound.get(), empty_tuple(), nullptr));
     // The error is taken before `bound` goes: releasing it may run Python
     // code, which must not start with an exception pending.
     if (!result) [[unlikely]]
@@ -52,7 +52,7 @@ iternextfunc static_next_slot(PyObject* object) {
     if (PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE) return nullptr;
     if (PyType_GetSlot(type, Py_tp_getattro) != reinterpret_cast<void*>(&PyObject_GenericGetAttr))
         return nullptr;
-    if (PyObject_HasAttr(object, dict_name())) return nullptr;
+    if (interp::has_attr(object, dict_name())) return nullptr;
     return reinterpret_cast<iternextfunc>(PyType_GetSlot(type, Py_tp_iternext));
 }
 

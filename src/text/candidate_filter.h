@@ -26,6 +26,14 @@ inline constexpr std::size_t filter_vector_bytes = 16;
 
 namespace candidate_detail {
 
+// The units from `at` as vector lanes of their values. The memory is copied
+// as it lies (platform::load reads it through memcpy), never read through
+// the lanes' type.
+template <typename W, typename Unit, typename Value = std::make_unsigned_t<Unit>>
+platform::Vector<W, Value> load_units(const Unit* at) noexcept {
+    return platform::load<W>(reinterpret_cast<const Value*>(at));
+}
+
 // The reading position, within the block, of the first window that hit:
 // lanes are in memory order, which is reading order forward and the
 // reverse of it backward. At least one bit of bits is set.
@@ -54,9 +62,9 @@ std::size_t scan_blocks(UnitReading<Unit, Way> hay, std::size_t m, Value first, 
     // A block covers windows [at, at + lanes); their last units sit m - 1
     // further on in reading order, which is lower memory when reversed.
     const auto hits_at = [&](std::size_t at) {
-        const Value* starts = hay.range(at, at + lanes);
-        const Value* ends = Way == Direction::Forward ? starts + (m - 1) : starts - (m - 1);
-        return (platform::load<W>(starts) == firsts) & (platform::load<W>(ends) == lasts);
+        const Unit* starts = hay.range(at, at + lanes);
+        const Unit* ends = Way == Direction::Forward ? starts + (m - 1) : starts - (m - 1);
+        return (load_units<W>(starts) == firsts) & (load_units<W>(ends) == lasts);
     };
     // Four blocks a step, tested together: one branch per four vectors
     // while nothing hits, which is most of a scan for a rare needle.

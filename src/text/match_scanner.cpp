@@ -23,8 +23,7 @@ namespace {
 
 template <Direction Way, typename Unit>
 UnitReading<Unit, Way> reading(std::basic_string_view<Unit> text) noexcept {
-    using Value = typename UnitReading<Unit, Way>::Value;
-    return {reinterpret_cast<const Value*>(text.data()), text.size()};
+    return {text.data(), text.size()};
 }
 
 struct MaximalSuffix {
@@ -212,11 +211,11 @@ std::size_t find_unit(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
         return find_candidate(hay, needle, 0);
     } else if constexpr (Way == Direction::Forward) {
         const void* at = std::memchr(hay.data, needle[0], hay.size);
-        return at == nullptr ? no_position : static_cast<const unsigned char*>(at) - hay.data;
+        return at == nullptr ? no_position : static_cast<const Unit*>(at) - hay.data;
     } else {
         const void* at = platform::memrchr(hay.data, needle[0], hay.size);
         return at == nullptr ? no_position
-                             : hay.size - 1 - (static_cast<const unsigned char*>(at) - hay.data);
+                             : hay.size - 1 - (static_cast<const Unit*>(at) - hay.data);
     }
 }
 
@@ -232,7 +231,7 @@ MatchScanner<Encoding, Way>::MatchScanner(Units string, Units substring) noexcep
     if (substring.size() < 2) {
         return;
     }
-    using Value = std::make_unsigned_t<typename Encoding::Unit>;
+    using Value = typename UnitReading<typename Encoding::Unit, Way>::Value;
     for (const auto unit : substring) {
         unit_mask_ |= std::uint64_t{1} << (static_cast<Value>(unit) % 64);
     }

@@ -17,24 +17,26 @@ enum class Direction { Forward, Reverse };
 template <typename Unit, Direction Way>
 struct UnitReading {
     // Units compare as unsigned values, so that both orders of the
-    // factorisation agree between char and char16_t.
+    // factorisation agree between char and char16_t. The memory is read as
+    // the units it holds (a UTF-16 unit as char16_t, never through another
+    // type of its width), and each unit read is converted to its value.
     using Value = std::make_unsigned_t<Unit>;
 
-    const Value* data = nullptr;  // lowest address of the run
+    const Unit* data = nullptr;  // lowest address of the run
     std::size_t size = 0;
 
-    // The unit at reading position i < size.
+    // The value of the unit at reading position i < size.
     Value operator[](std::size_t i) const noexcept {
         if constexpr (Way == Direction::Forward) {
-            return data[i];
+            return static_cast<Value>(data[i]);
         } else {
-            return data[size - 1 - i];
+            return static_cast<Value>(data[size - 1 - i]);
         }
     }
 
     // The lowest address of the units at reading positions [from, to): in
     // either direction they are contiguous in memory.
-    const Value* range(std::size_t from, std::size_t to) const noexcept {
+    const Unit* range(std::size_t from, std::size_t to) const noexcept {
         if constexpr (Way == Direction::Forward) {
             (void)to;
             return data + from;

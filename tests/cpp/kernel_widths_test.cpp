@@ -36,8 +36,7 @@ std::size_t reference_candidate(UnitReading<Unit, Way> hay, UnitReading<Unit, Wa
 template <typename Unit, Direction Way>
 void check_candidates(const TextKernels& kernels, const std::vector<Unit>& buffer,
                       std::mt19937_64& random) {
-    using Value = typename UnitReading<Unit, Way>::Value;
-    const auto* values = reinterpret_cast<const Value*>(buffer.data());
+    const Unit* values = buffer.data();
     std::uniform_int_distribution<std::size_t> pick(0, buffer.size() - 1);
     for (std::size_t shift = 0; shift < 3; ++shift) {
         for (std::size_t n = 1; n + shift <= buffer.size() && n <= 300; n += 1 + n / 40) {
@@ -48,8 +47,8 @@ void check_candidates(const TextKernels& kernels, const std::vector<Unit>& buffe
                 // A needle cut from the hay and one made of random units.
                 const std::size_t at = pick(random) % (n - m + 1);
                 const UnitReading<Unit, Way> cut{values + shift + at, m};
-                std::vector<Value> made(m);
-                for (Value& unit : made) unit = values[pick(random)];
+                std::vector<Unit> made(m);
+                for (Unit& unit : made) unit = values[pick(random)];
                 const UnitReading<Unit, Way> random_needle{made.data(), m};
                 for (const auto& needle : {cut, random_needle}) {
                     for (const std::size_t from : {std::size_t{0}, n / 3, n - m}) {
@@ -94,12 +93,9 @@ TEST(KernelWidths, CandidateFilterFindsALoneWindowAnywhere) {
         for (std::size_t at = 0; at + 3 <= n; at += 1) {
             std::u16string hay(n, u'x');
             hay.replace(at, 3, u"n\u00FFe");
-            const auto* data = reinterpret_cast<const char16_t*>(hay.data());
             const std::u16string needle = u"n\u00FFe";
-            const UnitReading<char16_t, Direction::Forward> forward{
-                reinterpret_cast<const unsigned short*>(data), n};
-            const UnitReading<char16_t, Direction::Forward> needle_forward{
-                reinterpret_cast<const unsigned short*>(needle.data()), 3};
+            const UnitReading<char16_t, Direction::Forward> forward{hay.data(), n};
+            const UnitReading<char16_t, Direction::Forward> needle_forward{needle.data(), 3};
             ASSERT_EQ(kernels.find_unit16_forward(forward, needle_forward, 0), at);
             const UnitReading<char16_t, Direction::Reverse> reverse{forward.data, n};
             const UnitReading<char16_t, Direction::Reverse> needle_reverse{needle_forward.data, 3};
@@ -108,11 +104,10 @@ TEST(KernelWidths, CandidateFilterFindsALoneWindowAnywhere) {
             bytes.replace(at, 3,
                           "n\xFF"
                           "e");
-            const UnitReading<char, Direction::Forward> byte_hay{
-                reinterpret_cast<const unsigned char*>(bytes.data()), n};
+            const UnitReading<char, Direction::Forward> byte_hay{bytes.data(), n};
             const UnitReading<char, Direction::Forward> byte_needle{
-                reinterpret_cast<const unsigned char*>("n\xFF"
-                                                       "e"),
+                "n\xFF"
+                "e",
                 3};
             ASSERT_EQ(kernels.find_byte_forward(byte_hay, byte_needle, 0), at);
         }
