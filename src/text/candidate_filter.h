@@ -41,7 +41,7 @@ inline constexpr std::size_t steps_per_hit = 8;
 
 // The bits hit_bits gives each lane of Value at width W.
 template <typename W, typename Value>
-inline constexpr std::size_t lane_bits = platform::bits_per_byte<W> * sizeof(Value);
+inline constexpr std::size_t lane_bits = platform::bits_per_lane<W, Value>;
 
 // The reading position, within the block, of the first window that hit:
 // lanes are in memory order, which is reading order forward and the
