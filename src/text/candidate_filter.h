@@ -67,195 +67,134 @@ std::uint64_t without_hit(std::uint64_t bits, std::size_t k) noexcept {
     return bits & ~(lane << (memory_lane * bits_each));
 }
 
-// The needle's units a window is tested on, and the text it is sought in.
-template <typename Unit, Direction Way>
-struct Probe {
-    using Value = typename UnitReading<Unit, Way>::Value;
-    UnitReading<Unit, Way> hay;
-    std::size_t m;
-    Value first;
-    Value last;
-    // A unit between the two, for needles of three units or more.
-    std::size_t middle;
-    Value middle_unit;
-
-    Probe(UnitReading<Unit, Way> text, UnitReading<Unit, Way> needle) noexcept
-        : hay(text),
-          m(needle.size),
-          first(needle[0]),
-          last(needle[needle.size - 1]),
-          middle(needle.size / 2),
-          middle_unit(needle[needle.size / 2]) {}
-};
-
-// A block of lanes windows from reading position at, tested one unit at a
-// time: their first or their last units as lane-wise compares.
-template <typename W, typename Unit, Direction Way>
-struct Blocks {
-    using Value = typename UnitReading<Unit, Way>::Value;
-    using Lanes = platform::Vector<W, Value>;
-    static constexpr std::size_t lanes = platform::lane_count<W, Value>;
-
-    Probe<Unit, Way> probe;  // a copy, which the loops keep in registers
-    Lanes firsts;
-    Lanes lasts;
-
-    explicit Blocks(const Probe<Unit, Way>& p) noexcept
-        : probe(p), firsts(platform::splat<W>(p.first)), lasts(platform::splat<W>(p.last)) {}
-
-    auto first_hits(std::size_t at) const noexcept {
-        return platform::load<W>(probe.hay.range(at, at + lanes)) == firsts;
+// The first window among bits (windows of the block at reading position
+// `at` whose first and last units hit) whose middle unit agrees too, or
+// no_position; each one turned down is counted in memory.
+template <typename W, typename Unit, Direction Way, typename Value>
+std::size_t confirm(UnitReading<Unit, Way> hay, std::size_t at, std::uint64_t bits,
+                    std::size_t middle, Value middle_unit, FilterMemory& memory) noexcept {
+    while (bits != 0) {
+        const std::size_t k = first_hit<W, Value, Way>(bits);
+        if (hay[at + k + middle] == middle_unit) return at + k;
+        ++memory.rejected;
+        bits = without_hit<W, Value, Way>(bits, k);
     }
-    // The last units sit m - 1 further on in reading order, which is lower
+    return no_position;
+}
+
+// The windows from reading position j on, at width W: four blocks of lanes
+// windows a step while a whole step fits, then single blocks, then one last
+// block that overlaps what was tested (those windows dropped), which costs
+// one vector step where the units one at a time would cost a compare each.
+// The first candidate, or no_position with j moved to windows.
+//
+// While memory.pairs is clear a step tests the last units only: one load
+// and one compare per vector while they miss, which is most of a scan for
+// a rare last unit; the first units are loaded only in a step where a last
+// one hit. Once such hits prove common the step tests both units of every
+// window, for the rest of the scan.
+template <typename W, typename Unit, Direction Way>
+std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                       std::size_t windows, std::size_t& position, FilterMemory& memory) noexcept {
+    using Value = typename UnitReading<Unit, Way>::Value;
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    constexpr std::size_t step = 4 * lanes;
+    const std::size_t m = needle.size;
+    const std::size_t middle = m / 2;
+    const Value middle_unit = needle[middle];
+    const auto firsts = platform::splat<W>(needle[0]);
+    const auto lasts = platform::splat<W>(needle[m - 1]);
+    // Last units sit m - 1 further on in reading order, which is lower
     // memory when reversed.
-    auto last_hits(std::size_t at) const noexcept {
-        const Value* starts = probe.hay.range(at, at + lanes);
-        const Value* ends =
-            Way == Direction::Forward ? starts + (probe.m - 1) : starts - (probe.m - 1);
-        return platform::load<W>(ends) == lasts;
-    }
-
-    // The first window of the block at `at` among bits (the windows whose
-    // first and last units hit) whose middle unit agrees too, or no_position.
-    std::size_t confirm(std::size_t at, std::uint64_t bits, FilterMemory& memory) const noexcept {
-        while (bits != 0) {
-            const std::size_t k = first_hit<W, Value, Way>(bits);
-            if (probe.hay[at + k + probe.middle] == probe.middle_unit) return at + k;
-            ++memory.rejected;
-            bits = without_hit<W, Value, Way>(bits, k);
-        }
-        return no_position;
-    }
-};
-
-// Four blocks a step from j while a whole step of windows fits, testing
-// the last units only: one load and one compare per vector while they miss,
-// which is most of a scan for a rare last unit. The first candidate, or
-// no_position with j moved past the steps, or past the step whose hits
-// made the filter switch to both units (memory.pairs).
-template <typename W, typename Unit, Direction Way>
-std::size_t scan_last_units(const Blocks<W, Unit, Way> blocks, std::size_t windows,
-                            std::size_t& position, FilterMemory& memory) noexcept {
-    constexpr std::size_t lanes = Blocks<W, Unit, Way>::lanes;
-    constexpr std::size_t step = 4 * lanes;
-    // A local position, so that the loop stores nothing the compiler would
-    // have to assume reaches blocks.
-    const std::size_t from = position;
-    std::size_t j = from;
-    for (; windows >= step && j <= windows - step; j += step) {
-        const auto a = blocks.last_hits(j);
-        const auto b = blocks.last_hits(j + lanes);
-        const auto c = blocks.last_hits(j + 2 * lanes);
-        const auto d = blocks.last_hits(j + 3 * lanes);
-        if (!platform::any_hit<W>(a | b | c | d)) [[likely]] {
-            continue;
-        }
-        const std::uint64_t hits[] = {
-            platform::hit_bits<W>(a & blocks.first_hits(j)),
-            platform::hit_bits<W>(b & blocks.first_hits(j + lanes)),
-            platform::hit_bits<W>(c & blocks.first_hits(j + 2 * lanes)),
-            platform::hit_bits<W>(d & blocks.first_hits(j + 3 * lanes))};
-        for (std::size_t k = 0; k < 4; ++k) {
-            if (hits[k] == 0) continue;
-            const std::size_t found = blocks.confirm(j + k * lanes, hits[k], memory);
-            if (found != no_position) {
-                memory.last_unit_steps += (j - from) / step;
-                position = j;
-                return found;
-            }
-        }
-        ++memory.last_unit_hits;
-        const std::size_t steps = memory.last_unit_steps + (j - from) / step + 1;
-        if (memory.last_unit_hits >= pairs_after_hits &&
-            memory.last_unit_hits * steps_per_hit > steps) {
-            memory.pairs = true;
-            position = j + step;
-            return no_position;
-        }
-    }
-    memory.last_unit_steps += (j - from) / step;
-    position = j;
-    return no_position;
-}
-
-// The same four-block steps testing both units of every window.
-template <typename W, typename Unit, Direction Way>
-std::size_t scan_both_units(const Blocks<W, Unit, Way> blocks, std::size_t windows,
-                            std::size_t& position, FilterMemory& memory) noexcept {
-    constexpr std::size_t lanes = Blocks<W, Unit, Way>::lanes;
-    std::size_t j = position;
-    constexpr std::size_t step = 4 * lanes;
-    const auto hits_at = [&](std::size_t at) {
-        return blocks.first_hits(at) & blocks.last_hits(at);
+    const std::ptrdiff_t last_offset =
+        Way == Direction::Forward ? static_cast<std::ptrdiff_t>(m - 1)
+                                  : -static_cast<std::ptrdiff_t>(m - 1);
+    const auto first_hits = [&](std::size_t at) {
+        return platform::load<W>(hay.range(at, at + lanes)) == firsts;
     };
-    for (; windows >= step && j <= windows - step; j += step) {
-        const auto a = hits_at(j);
-        const auto b = hits_at(j + lanes);
-        const auto c = hits_at(j + 2 * lanes);
-        const auto d = hits_at(j + 3 * lanes);
-        if (!platform::any_hit<W>(a | b | c | d)) [[likely]] {
-            continue;
-        }
-        const std::uint64_t hits[] = {platform::hit_bits<W>(a), platform::hit_bits<W>(b),
-                                      platform::hit_bits<W>(c), platform::hit_bits<W>(d)};
-        for (std::size_t k = 0; k < 4; ++k) {
-            if (hits[k] == 0) continue;
-            const std::size_t found = blocks.confirm(j + k * lanes, hits[k], memory);
-            if (found != no_position) {
-                position = j;
-                return found;
+    const auto last_hits = [&](std::size_t at) {
+        return platform::load<W>(hay.range(at, at + lanes) + last_offset) == lasts;
+    };
+    // A local position, so that the loops store nothing the compiler would
+    // have to assume reaches what they read.
+    std::size_t j = position;
+    std::size_t found = no_position;
+    const auto settle = [&](std::size_t at) {
+        position = at;
+        return found;
+    };
+    // The block at `at`, whose windows hit where hits holds, in reading
+    // order: blocks are tried one after another, so that the first hit
+    // ends the step without gathering the others.
+    const auto take = [&](std::size_t at, const auto& hits) {
+        const std::uint64_t bits = platform::hit_bits<W>(hits);
+        return bits == 0 ? no_position : confirm<W>(hay, at, bits, middle, middle_unit, memory);
+    };
+    if (!memory.pairs) {
+        const std::size_t from = j;
+        for (; windows >= step && j <= windows - step; j += step) {
+            const auto a = last_hits(j);
+            const auto b = last_hits(j + lanes);
+            const auto c = last_hits(j + 2 * lanes);
+            const auto d = last_hits(j + 3 * lanes);
+            if (!platform::any_hit<W>(a | b | c | d)) [[likely]] {
+                continue;
+            }
+            found = take(j, a & first_hits(j));
+            if (found == no_position) found = take(j + lanes, b & first_hits(j + lanes));
+            if (found == no_position) found = take(j + 2 * lanes, c & first_hits(j + 2 * lanes));
+            if (found == no_position) found = take(j + 3 * lanes, d & first_hits(j + 3 * lanes));
+            if (found != no_position) break;
+            ++memory.last_unit_hits;
+            const std::size_t steps = memory.last_unit_steps + (j - from) / step + 1;
+            if (memory.last_unit_hits >= pairs_after_hits &&
+                memory.last_unit_hits * steps_per_hit > steps) {
+                memory.pairs = true;
+                j += step;
+                break;
             }
         }
+        memory.last_unit_steps += (j - from) / step;
+        if (found != no_position) return settle(j);
     }
-    position = j;
-    return no_position;
-}
-
-// Single blocks from j while one fits: what the four-block steps leave.
-template <typename W, typename Unit, Direction Way>
-std::size_t scan_single_blocks(const Blocks<W, Unit, Way> blocks, std::size_t windows,
-                               std::size_t& position, FilterMemory& memory) noexcept {
-    constexpr std::size_t lanes = Blocks<W, Unit, Way>::lanes;
-    std::size_t j = position;
+    if (memory.pairs) {
+        for (; windows >= step && j <= windows - step; j += step) {
+            const auto a = first_hits(j) & last_hits(j);
+            const auto b = first_hits(j + lanes) & last_hits(j + lanes);
+            const auto c = first_hits(j + 2 * lanes) & last_hits(j + 2 * lanes);
+            const auto d = first_hits(j + 3 * lanes) & last_hits(j + 3 * lanes);
+            if (!platform::any_hit<W>(a | b | c | d)) [[likely]] {
+                continue;
+            }
+            found = take(j, a);
+            if (found == no_position) found = take(j + lanes, b);
+            if (found == no_position) found = take(j + 2 * lanes, c);
+            if (found == no_position) found = take(j + 3 * lanes, d);
+            if (found != no_position) return settle(j);
+        }
+    }
     for (; windows >= lanes && j <= windows - lanes; j += lanes) {
-        const std::uint64_t bits =
-            platform::hit_bits<W>(blocks.first_hits(j) & blocks.last_hits(j));
-        if (bits == 0) continue;
-        const std::size_t found = blocks.confirm(j, bits, memory);
-        if (found != no_position) {
-            position = j;
-            return found;
-        }
+        found = take(j, first_hits(j) & last_hits(j));
+        if (found != no_position) return settle(j);
     }
-    position = j;
-    return no_position;
-}
-
-// The last block of windows, [windows - lanes, windows), when fewer than a
-// block are left from position: those before position were tested already
-// and are dropped, which costs one vector step where the units one at a
-// time would cost a compare each.
-template <typename W, typename Unit, Direction Way>
-std::size_t scan_last_block(const Blocks<W, Unit, Way> blocks, std::size_t windows,
-                            std::size_t& position, FilterMemory& memory) noexcept {
-    using Value = typename Blocks<W, Unit, Way>::Value;
-    constexpr std::size_t lanes = Blocks<W, Unit, Way>::lanes;
-    constexpr std::size_t bits_each = lane_bits<W, Value>;
-    if (position >= windows || windows < lanes) return no_position;
-    const std::size_t at = windows - lanes;
-    const std::size_t done = position - at;  // below lanes
-    position = windows;
-    std::uint64_t bits = platform::hit_bits<W>(blocks.first_hits(at) & blocks.last_hits(at));
-    if (done != 0) {
-        // Reading positions below done are the lowest memory lanes forward
-        // and the highest in reverse.
-        if constexpr (Way == Direction::Forward) {
-            bits &= ~std::uint64_t{0} << (done * bits_each);
-        } else {
-            bits &= (std::uint64_t{1} << ((lanes - done) * bits_each)) - 1;
+    if (j < windows && windows >= lanes) {
+        constexpr std::size_t bits_each = lane_bits<W, Value>;
+        const std::size_t at = windows - lanes;
+        const std::size_t done = j - at;  // below lanes
+        std::uint64_t bits = platform::hit_bits<W>(first_hits(at) & last_hits(at));
+        if (done != 0) {
+            // Reading positions below done are the lowest memory lanes
+            // forward and the highest in reverse.
+            if constexpr (Way == Direction::Forward) {
+                bits &= ~std::uint64_t{0} << (done * bits_each);
+            } else {
+                bits &= (std::uint64_t{1} << ((lanes - done) * bits_each)) - 1;
+            }
         }
+        j = windows;
+        if (bits != 0) found = confirm<W>(hay, at, bits, middle, middle_unit, memory);
     }
-    return bits == 0 ? no_position : blocks.confirm(at, bits, memory);
+    return settle(j);
 }
 
 }  // namespace candidate_detail
@@ -273,29 +212,27 @@ std::size_t find_candidate(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> ne
                            std::size_t from, FilterMemory& memory) noexcept {
     using namespace candidate_detail;
     using Value = typename UnitReading<Unit, Way>::Value;
-    const Probe<Unit, Way> probe(hay, needle);
-    const std::size_t windows = hay.size - needle.size + 1;  // positions 0 to n - m
+    const std::size_t m = needle.size;
+    const std::size_t windows = hay.size - m + 1;  // positions 0 to n - m
     std::size_t j = from;
-    std::size_t found = no_position;
-    // A short run goes straight to 16-byte steps: setting up the wide
-    // vectors would cost more than they save there.
-    constexpr std::size_t wide_minimum = W::bytes > 16 ? 2 * platform::lane_count<W, Value> : 0;
-    if (j < windows && windows - j >= wide_minimum) {
-        const Blocks<W, Unit, Way> blocks(probe);
-        if (!memory.pairs) found = scan_last_units(blocks, windows, j, memory);
-        if (found == no_position && memory.pairs) found = scan_both_units(blocks, windows, j, memory);
-        if (found == no_position) found = scan_single_blocks(blocks, windows, j, memory);
-        if (found == no_position) found = scan_last_block(blocks, windows, j, memory);
+    if (j < windows) {
+        // A short run goes straight to 16-byte steps: setting up the wide
+        // vectors would cost more than they save there.
+        if constexpr (W::bytes > 16) {
+            if (windows - j >= 2 * platform::lane_count<W, Value>) {
+                return scan_width<W>(hay, needle, windows, j, memory);
+            }
+        }
+        if (windows >= platform::lane_count<platform::Narrow16<W>, Value>) {
+            return scan_width<platform::Narrow16<W>>(hay, needle, windows, j, memory);
+        }
     }
-    if (found == no_position && j < windows) {
-        const Blocks<platform::Narrow16<W>, Unit, Way> narrow(probe);
-        found = scan_single_blocks(narrow, windows, j, memory);
-        if (found == no_position) found = scan_last_block(narrow, windows, j, memory);
-    }
-    if (found != no_position) return found;
+    const Value first = needle[0];
+    const Value last = needle[m - 1];
+    const Value middle_unit = needle[m / 2];
     for (; j < windows; ++j) {
-        if (probe.hay[j] == probe.first && probe.hay[j + probe.m - 1] == probe.last) {
-            if (probe.hay[j + probe.middle] == probe.middle_unit) return j;
+        if (hay[j] == first && hay[j + m - 1] == last) {
+            if (hay[j + m / 2] == middle_unit) return j;
             ++memory.rejected;
         }
     }
