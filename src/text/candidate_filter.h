@@ -205,8 +205,9 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
 // hit is a match). memory carries what the calls of one scan learn about
 // the text. Cost: about one vector step per lane count of positions passed
 // over, plus one unit compare per window whose first and last units both
-// hit; the wider widths hand short runs, and what is left below a block, to
-// 16-byte steps.
+// hit; the wider widths hand runs of fewer than two of their blocks to
+// 16-byte steps, and a text of fewer windows than a 16-byte block is tested
+// one window at a time.
 template <typename W, typename Unit, Direction Way>
 std::size_t find_candidate(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
                            std::size_t from, FilterMemory& memory) noexcept {
