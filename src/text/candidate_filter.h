@@ -86,7 +86,7 @@ std::size_t confirm(UnitReading<Unit, Way> hay, std::size_t at, std::uint64_t bi
 // windows a step while a whole step fits, then single blocks, then one last
 // block that overlaps what was tested (those windows dropped), which costs
 // one vector step where the units one at a time would cost a compare each.
-// The first candidate, or no_position with j moved to windows.
+// The first candidate, or no_position.
 //
 // While memory.pairs is clear a step tests the last units only: one load
 // and one compare per vector while they miss, which is most of a scan for
@@ -95,7 +95,7 @@ std::size_t confirm(UnitReading<Unit, Way> hay, std::size_t at, std::uint64_t bi
 // window, for the rest of the scan.
 template <typename W, typename Unit, Direction Way>
 std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                       std::size_t windows, std::size_t& position, FilterMemory& memory) noexcept {
+                       std::size_t windows, std::size_t j, FilterMemory& memory) noexcept {
     using Value = typename UnitReading<Unit, Way>::Value;
     constexpr std::size_t lanes = platform::lane_count<W, Value>;
     constexpr std::size_t step = 4 * lanes;
@@ -115,14 +115,7 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
     const auto last_hits = [&](std::size_t at) {
         return platform::load<W>(hay.range(at, at + lanes) + last_offset) == lasts;
     };
-    // A local position, so that the loops store nothing the compiler would
-    // have to assume reaches what they read.
-    std::size_t j = position;
     std::size_t found = no_position;
-    const auto settle = [&](std::size_t at) {
-        position = at;
-        return found;
-    };
     // The block at `at`, whose windows hit where hits holds, in reading
     // order: blocks are tried one after another, so that the first hit
     // ends the step without gathering the others.
@@ -140,6 +133,18 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
             if (!platform::any_hit<W>(a | b | c | d)) [[likely]] {
                 continue;
             }
+            if (m == 1) {
+                // A one-unit needle: every hit is a match.
+                const auto block = [&](std::size_t at, const auto& hits) {
+                    const std::uint64_t bits = platform::hit_bits<W>(hits);
+                    return bits == 0 ? no_position : at + first_hit<W, Value, Way>(bits);
+                };
+                found = block(j, a);
+                if (found == no_position) found = block(j + lanes, b);
+                if (found == no_position) found = block(j + 2 * lanes, c);
+                if (found == no_position) found = block(j + 3 * lanes, d);
+                break;
+            }
             found = take(j, a & first_hits(j));
             if (found == no_position) found = take(j + lanes, b & first_hits(j + lanes));
             if (found == no_position) found = take(j + 2 * lanes, c & first_hits(j + 2 * lanes));
@@ -155,7 +160,7 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
             }
         }
         memory.last_unit_steps += (j - from) / step;
-        if (found != no_position) return settle(j);
+        if (found != no_position) return found;
     }
     if (memory.pairs) {
         for (; windows >= step && j <= windows - step; j += step) {
@@ -170,12 +175,12 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
             if (found == no_position) found = take(j + lanes, b);
             if (found == no_position) found = take(j + 2 * lanes, c);
             if (found == no_position) found = take(j + 3 * lanes, d);
-            if (found != no_position) return settle(j);
+            if (found != no_position) return found;
         }
     }
     for (; windows >= lanes && j <= windows - lanes; j += lanes) {
         found = take(j, first_hits(j) & last_hits(j));
-        if (found != no_position) return settle(j);
+        if (found != no_position) return found;
     }
     if (j < windows && windows >= lanes) {
         constexpr std::size_t bits_each = lane_bits<W, Value>;
@@ -194,7 +199,7 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
         j = windows;
         if (bits != 0) found = confirm<W>(hay, at, bits, middle, middle_unit, memory);
     }
-    return settle(j);
+    return found;
 }
 
 }  // namespace candidate_detail
