@@ -46,10 +46,7 @@ struct Utf8Share {
         if ((unit & 0xF800) == 0xD800) return 2;
         return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
     }
-    // The shares are made apart from the totals and end with an & that
-    // changes no lane (every share fits in two bits): it keeps a share one
-    // value, which the compilers then add to the totals in one step rather
-    // than folding its terms into them one after another.
+    // The share is made apart from the totals and added to them once.
     template <typename W>
     OSTREL_LANE_INLINE static UnitLanes<W> add(const UnitLanes<W>& totals,
                                                const UnitLanes<W>& units) noexcept {
@@ -63,7 +60,7 @@ struct Utf8Share {
                 platform::add_ones<W>(platform::splat<W>(std::uint16_t{1}), at_least(0x80)),
                 at_least(0x800)),
             surrogate);
-        return totals + (share & platform::splat<W>(std::uint16_t{3}));
+        return totals + share;
     }
 };
 
