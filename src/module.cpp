@@ -137,14 +137,15 @@ Status populate_module(PyObject* module) {
     return module_add(module, "__version__", version.get());
 }
 
-// The vector width of the text kernels: the widest this CPU runs, or the
-// one OSTREL_VECTOR_WIDTH names (plain, 16, 32 or 64). A name that is not a
+// The vector width of the text kernels: the default for this CPU
+// (platform::default_width), or the one OSTREL_VECTOR_WIDTH names (plain,
+// 16, 32 or 64). A name that is not a
 // width, or a width this build or CPU cannot run, fails the import rather
 // than run at another width than asked. Checked before the module counts
 // as initialised, so that a corrected environment can import it again.
 Status choose_vector_width(platform::VectorWidth& width) {
     using platform::VectorWidth;
-    width = platform::widest_width();
+    width = platform::default_width();
     if (const char* asked = std::getenv("OSTREL_VECTOR_WIDTH"); asked != nullptr && *asked != 0) {
         const std::optional<VectorWidth> named = platform::parse_width(asked);
         if (!named) {
@@ -159,7 +160,7 @@ Status choose_vector_width(platform::VectorWidth& width) {
                                    "-byte vectors, which this " +
                                    (platform::width_built(*named) ? "CPU" : "build") +
                                    " cannot run; the widest here is " +
-                                   std::string(platform::width_name(width)));
+                                   std::string(platform::width_name(platform::widest_width())));
         }
         width = *named;
     }

@@ -3,11 +3,12 @@
 // lanes of T (8 or 16 bits) with wrapping + and -, & and |, and compares
 // that give a Mask<W, T>, one yes or no per lane. Masks combine with & and
 // |, become an integer (hit_bits), or count: 1 added to or taken from each
-// lane of a vector where they held (add_ones, sub_ones). Each width is one vector unit, written
-// with the intrinsics that GCC, Clang and MSVC share (platform/lanes_x86.h, platform/lanes_neon.h),
-// or the plain C++ lanes of portable.h. Each width is instantiated in its
-// own translation unit, compiled for that instruction set only, and the
-// module picks one when it is imported (platform/vector_width.h).
+// lane of a vector where they held (add_ones, sub_ones). Each width is one
+// vector unit, written with the intrinsics that GCC, Clang and MSVC share
+// (platform/lanes_x86.h, platform/lanes_neon.h), or the plain C++ lanes of
+// portable.h. Each width is instantiated in its own translation unit,
+// compiled for that instruction set only, and the module picks one when it
+// is imported (platform/vector_width.h).
 #pragma once
 
 #include "platform/portable.h"
@@ -149,8 +150,8 @@ consteval unsigned hit_bits_per_lane() noexcept {
 template <typename W, typename T>
 inline constexpr unsigned bits_per_lane = hit_bits_per_lane<W, T>();
 
-// The 16 bytes at `at`, read as lanes of T (through memcpy or an unaligned
-// load, so any object's bytes may be read).
+// W::bytes bytes from `at`, read as lanes of T (through memcpy or an
+// unaligned load, so any object's bytes may be read).
 template <typename W, typename T>
 OSTREL_LANE_INLINE Vector<W, T> load(const T* at) noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {

@@ -123,6 +123,10 @@ VectorWidth widest_width() noexcept {
     return VectorWidth::Bytes16;
 }
 
+VectorWidth default_width() noexcept {
+    return width_runs_here(VectorWidth::Bytes32) ? VectorWidth::Bytes32 : VectorWidth::Bytes16;
+}
+
 std::string_view width_name(VectorWidth width) noexcept {
     switch (width) {
         case VectorWidth::Plain: return "plain";

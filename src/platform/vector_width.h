@@ -52,6 +52,15 @@ bool width_runs_here(VectorWidth width) noexcept;
 // The widest width that is built and runs here.
 VectorWidth widest_width() noexcept;
 
+// The width the module runs at unless asked for another: 32 bytes where
+// they run, even where 64 do, and otherwise 16. The kernels load one vector
+// per step and keep up with the caches at 32 bytes already: measured on
+// AMD Zen 4, which splits each 64-byte operation in two, 64-byte steps are
+// slower than 32-byte ones at 4 KB, 64 KB and 1 MB and no faster from
+// memory, and some Intel CPUs lower their clock while they run 64-byte
+// instructions. The C library's memchr runs 32-byte vectors there too.
+VectorWidth default_width() noexcept;
+
 // "plain", "16", "32" or "64", and back.
 std::string_view width_name(VectorWidth width) noexcept;
 std::optional<VectorWidth> parse_width(std::string_view name) noexcept;

@@ -1,14 +1,20 @@
 // The candidate filter in front of the Two-Way search: it finds the next
-// window whose first and last units equal the needle's, testing a vector's
-// worth of windows per step with lane-wise compares. It tests each window
-// position at most once per call and the search resumes at or after the
-// candidate it returns, so the filter adds O(n) work to the search; whether
-// it pays is decided by the scanner, which turns it off when it keeps
-// producing false candidates. Written once over the vector width W
-// (platform/lanes.h) and instantiated per width in text/width_*.cpp.
+// window whose first, last and middle units equal the needle's. The vector
+// loop tests the last unit of a vector's worth of windows per load and
+// compare, as a one-byte memchr does, and tests the first unit too only in
+// blocks where the last one hit; once the last unit alone proves common in
+// the text, it tests both units of every window instead. The middle unit is
+// checked one window at a time, in blocks where both hit, so that windows
+// it rules out never leave the filter. It tests each window position at
+// most once per call and the search resumes at or after the candidate it
+// returns, so the filter adds O(n) work to the search; whether it pays is
+// decided by the scanner, which turns it off when it keeps producing false
+// candidates. Written once over the vector width W (platform/lanes.h) and
+// instantiated per width in text/width_*.cpp.
 #pragma once
 
 #include "platform/lanes.h"
+#include "text/kernels.h"
 #include "text/unit_reading.h"
 
 #include <bit>
@@ -34,93 +40,214 @@ platform::Vector<W, Value> load_units(const Unit* at) noexcept {
     return platform::load<W>(reinterpret_cast<const Value*>(at));
 }
 
+// Blocks whose last units hit without a candidate, per step scanned, above
+// which testing first units as well is cheaper: a step with such a hit
+// costs about four steps that test both units (a mispredicted branch and
+// the block's second loads), and a step without one saves half a step.
+inline constexpr std::size_t pairs_after_hits = 16;
+inline constexpr std::size_t steps_per_hit = 8;
+
+// The bits hit_bits gives each lane of Value at width W.
+template <typename W, typename Value>
+inline constexpr std::size_t lane_bits = platform::bits_per_lane<W, Value>;
+
 // The reading position, within the block, of the first window that hit:
 // lanes are in memory order, which is reading order forward and the
 // reverse of it backward. At least one bit of bits is set.
 template <typename W, typename Value, Direction Way>
 std::size_t first_hit(std::uint64_t bits) noexcept {
     constexpr std::size_t lanes = platform::lane_count<W, Value>;
-    constexpr std::size_t lane_bits = platform::bits_per_lane<W, Value>;
+    constexpr std::size_t bits_each = lane_bits<W, Value>;
     if constexpr (Way == Direction::Forward) {
-        return static_cast<std::size_t>(std::countr_zero(bits)) / lane_bits;
+        return static_cast<std::size_t>(std::countr_zero(bits)) / bits_each;
     } else {
-        return lanes - 1 - static_cast<std::size_t>(63 - std::countl_zero(bits)) / lane_bits;
+        return lanes - 1 - static_cast<std::size_t>(63 - std::countl_zero(bits)) / bits_each;
     }
 }
 
-// The blocks of W::bytes from reading position j while a whole block of
-// windows fits: the first hit, or no_position with j moved past the blocks.
-template <typename W, typename Unit, Direction Way,
-          typename Value = typename UnitReading<Unit, Way>::Value>
-std::size_t scan_blocks(UnitReading<Unit, Way> hay, std::size_t m, Value first, Value last,
-                        std::size_t windows, std::size_t& j) noexcept {
-    using Lanes = platform::Vector<W, Value>;
+// bits without the lane of the window at reading position k of the block.
+template <typename W, typename Value, Direction Way>
+std::uint64_t without_hit(std::uint64_t bits, std::size_t k) noexcept {
     constexpr std::size_t lanes = platform::lane_count<W, Value>;
-    if (windows < lanes) return no_position;
-    const Lanes firsts = platform::splat<W>(first);
-    const Lanes lasts = platform::splat<W>(last);
-    // A block covers windows [at, at + lanes); their last units sit m - 1
-    // further on in reading order, which is lower memory when reversed.
-    const auto hits_at = [&](std::size_t at) {
-        const Unit* starts = hay.range(at, at + lanes);
-        const Unit* ends = Way == Direction::Forward ? starts + (m - 1) : starts - (m - 1);
-        return (load_units<W>(starts) == firsts) & (load_units<W>(ends) == lasts);
-    };
-    // Four blocks a step, tested together: one branch per four vectors
-    // while nothing hits, which is most of a scan for a rare needle.
-    constexpr std::size_t step = 4 * lanes;
-    for (; windows >= step && j <= windows - step; j += step) {
-        const auto a = hits_at(j);
-        const auto b = hits_at(j + lanes);
-        const auto c = hits_at(j + 2 * lanes);
-        const auto d = hits_at(j + 3 * lanes);
-        if (platform::any_hit<W>(a | b | c | d)) {
-            break;  // the block loop below finds which window
-        }
-    }
-    for (; j <= windows - lanes; j += lanes) {
-        const std::uint64_t bits = platform::hit_bits<W>(hits_at(j));
-        if (bits != 0) {
-            return j + first_hit<W, Value, Way>(bits);
-        }
+    constexpr std::size_t bits_each = lane_bits<W, Value>;
+    constexpr std::uint64_t lane = (std::uint64_t{1} << bits_each) - 1;
+    const std::size_t memory_lane = Way == Direction::Forward ? k : lanes - 1 - k;
+    return bits & ~(lane << (memory_lane * bits_each));
+}
+
+// The first window among bits (windows of the block at reading position
+// `at` whose first and last units hit) whose middle unit agrees too, or
+// no_position; each one turned down is counted in memory.
+template <typename W, typename Unit, Direction Way, typename Value>
+std::size_t confirm(UnitReading<Unit, Way> hay, std::size_t at, std::uint64_t bits,
+                    std::size_t middle, Value middle_unit, FilterMemory& memory) noexcept {
+    while (bits != 0) {
+        const std::size_t k = first_hit<W, Value, Way>(bits);
+        if (hay[at + k + middle] == middle_unit) return at + k;
+        ++memory.rejected;
+        bits = without_hit<W, Value, Way>(bits, k);
     }
     return no_position;
 }
 
+// The windows from reading position j on, at width W: four blocks of lanes
+// windows a step while a whole step fits, then single blocks, then one last
+// block that overlaps what was tested (those windows dropped), which costs
+// one vector step where the units one at a time would cost a compare each.
+// The first candidate, or no_position.
+//
+// While memory.pairs is clear a step tests the last units only: one load
+// and one compare per vector while they miss, which is most of a scan for
+// a rare last unit; the first units are loaded only in a step where a last
+// one hit. Once such hits prove common the step tests both units of every
+// window, for the rest of the scan.
+template <typename W, typename Unit, Direction Way>
+std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                       std::size_t windows, std::size_t j, FilterMemory& memory) noexcept {
+    using Value = typename UnitReading<Unit, Way>::Value;
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    constexpr std::size_t step = 4 * lanes;
+    const std::size_t m = needle.size;
+    const std::size_t middle = m / 2;
+    const Value middle_unit = needle[middle];
+    const auto firsts = platform::splat<W>(needle[0]);
+    const auto lasts = platform::splat<W>(needle[m - 1]);
+    // Last units sit m - 1 further on in reading order, which is lower
+    // memory when reversed.
+    const std::ptrdiff_t last_offset =
+        Way == Direction::Forward ? static_cast<std::ptrdiff_t>(m - 1)
+                                  : -static_cast<std::ptrdiff_t>(m - 1);
+    const auto first_hits = [&](std::size_t at) {
+        return load_units<W>(hay.range(at, at + lanes)) == firsts;
+    };
+    const auto last_hits = [&](std::size_t at) {
+        return load_units<W>(hay.range(at, at + lanes) + last_offset) == lasts;
+    };
+    std::size_t found = no_position;
+    // The block at `at`, whose windows hit where hits holds, in reading
+    // order: blocks are tried one after another, so that the first hit
+    // ends the step without gathering the others.
+    const auto take = [&](std::size_t at, const auto& hits) {
+        const std::uint64_t bits = platform::hit_bits<W>(hits);
+        return bits == 0 ? no_position : confirm<W>(hay, at, bits, middle, middle_unit, memory);
+    };
+    if (!memory.pairs) {
+        const std::size_t from = j;
+        for (; windows >= step && j <= windows - step; j += step) {
+            const auto a = last_hits(j);
+            const auto b = last_hits(j + lanes);
+            const auto c = last_hits(j + 2 * lanes);
+            const auto d = last_hits(j + 3 * lanes);
+            if (!platform::any_hit<W>(a | b | c | d)) [[likely]] {
+                continue;
+            }
+            if (m == 1) {
+                // A one-unit needle: every hit is a match.
+                const auto block = [&](std::size_t at, const auto& hits) {
+                    const std::uint64_t bits = platform::hit_bits<W>(hits);
+                    return bits == 0 ? no_position : at + first_hit<W, Value, Way>(bits);
+                };
+                found = block(j, a);
+                if (found == no_position) found = block(j + lanes, b);
+                if (found == no_position) found = block(j + 2 * lanes, c);
+                if (found == no_position) found = block(j + 3 * lanes, d);
+                break;
+            }
+            found = take(j, a & first_hits(j));
+            if (found == no_position) found = take(j + lanes, b & first_hits(j + lanes));
+            if (found == no_position) found = take(j + 2 * lanes, c & first_hits(j + 2 * lanes));
+            if (found == no_position) found = take(j + 3 * lanes, d & first_hits(j + 3 * lanes));
+            if (found != no_position) break;
+            ++memory.last_unit_hits;
+            const std::size_t steps = memory.last_unit_steps + (j - from) / step + 1;
+            if (memory.last_unit_hits >= pairs_after_hits &&
+                memory.last_unit_hits * steps_per_hit > steps) {
+                memory.pairs = true;
+                j += step;
+                break;
+            }
+        }
+        memory.last_unit_steps += (j - from) / step;
+        if (found != no_position) return found;
+    }
+    if (memory.pairs) {
+        for (; windows >= step && j <= windows - step; j += step) {
+            const auto a = first_hits(j) & last_hits(j);
+            const auto b = first_hits(j + lanes) & last_hits(j + lanes);
+            const auto c = first_hits(j + 2 * lanes) & last_hits(j + 2 * lanes);
+            const auto d = first_hits(j + 3 * lanes) & last_hits(j + 3 * lanes);
+            if (!platform::any_hit<W>(a | b | c | d)) [[likely]] {
+                continue;
+            }
+            found = take(j, a);
+            if (found == no_position) found = take(j + lanes, b);
+            if (found == no_position) found = take(j + 2 * lanes, c);
+            if (found == no_position) found = take(j + 3 * lanes, d);
+            if (found != no_position) return found;
+        }
+    }
+    for (; windows >= lanes && j <= windows - lanes; j += lanes) {
+        found = take(j, first_hits(j) & last_hits(j));
+        if (found != no_position) return found;
+    }
+    if (j < windows && windows >= lanes) {
+        constexpr std::size_t bits_each = lane_bits<W, Value>;
+        const std::size_t at = windows - lanes;
+        const std::size_t done = j - at;  // below lanes
+        std::uint64_t bits = platform::hit_bits<W>(first_hits(at) & last_hits(at));
+        if (done != 0) {
+            // Reading positions below done are the lowest memory lanes
+            // forward and the highest in reverse.
+            if constexpr (Way == Direction::Forward) {
+                bits &= ~std::uint64_t{0} << (done * bits_each);
+            } else {
+                bits &= (std::uint64_t{1} << ((lanes - done) * bits_each)) - 1;
+            }
+        }
+        j = windows;
+        if (bits != 0) found = confirm<W>(hay, at, bits, middle, middle_unit, memory);
+    }
+    return found;
+}
+
 }  // namespace candidate_detail
 
-// The least reading position j >= from with hay[j] == needle[0] and
-// hay[j + m - 1] == needle[m - 1], or no_position. Requires 1 <= m <= hay.size
-// (a one-unit needle is its own candidate: a hit is a match).
-// Cost: about one vector step per lane count of positions passed over; the
-// wider widths hand short runs, and what is left below a block, to 16-byte
-// steps.
+// The least reading position j >= from with hay[j], hay[j + m / 2] and
+// hay[j + m - 1] equal to the needle's units there, or no_position.
+// Requires 1 <= m <= hay.size (a one-unit needle is its own candidate: a
+// hit is a match). memory carries what the calls of one scan learn about
+// the text. Cost: about one vector step per lane count of positions passed
+// over, plus one unit compare per window whose first and last units both
+// hit; the wider widths hand runs of fewer than two of their blocks to
+// 16-byte steps, and a text of fewer windows than a 16-byte block is tested
+// one window at a time.
 template <typename W, typename Unit, Direction Way>
 std::size_t find_candidate(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                           std::size_t from) noexcept {
+                           std::size_t from, FilterMemory& memory) noexcept {
     using namespace candidate_detail;
     using Value = typename UnitReading<Unit, Way>::Value;
     const std::size_t m = needle.size;
-    const Value first = needle[0];
-    const Value last = needle[m - 1];
     const std::size_t windows = hay.size - m + 1;  // positions 0 to n - m
     std::size_t j = from;
-    std::size_t found = no_position;
-    // A short run goes straight to 16-byte steps: setting up the wide
-    // vectors would cost more than they save there.
-    constexpr std::size_t wide_minimum = W::bytes > 16 ? 2 * platform::lane_count<W, Value> : 0;
-    if (j < windows && windows - j >= wide_minimum) {
-        found = scan_blocks<W>(hay, m, first, last, windows, j);
-    }
-    if constexpr (W::bytes > 16) {
-        if (found == no_position) {
-            found = scan_blocks<platform::Narrow16<W>>(hay, m, first, last, windows, j);
+    if (j < windows) {
+        // A short run goes straight to 16-byte steps: setting up the wide
+        // vectors would cost more than they save there.
+        if constexpr (W::bytes > 16) {
+            if (windows - j >= 2 * platform::lane_count<W, Value>) {
+                return scan_width<W>(hay, needle, windows, j, memory);
+            }
+        }
+        if (windows >= platform::lane_count<platform::Narrow16<W>, Value>) {
+            return scan_width<platform::Narrow16<W>>(hay, needle, windows, j, memory);
         }
     }
-    if (found != no_position) return found;
+    const Value first = needle[0];
+    const Value last = needle[m - 1];
+    const Value middle_unit = needle[m / 2];
     for (; j < windows; ++j) {
         if (hay[j] == first && hay[j + m - 1] == last) {
-            return j;
+            if (hay[j + m / 2] == middle_unit) return j;
+            ++memory.rejected;
         }
     }
     return no_position;

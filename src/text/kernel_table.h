@@ -13,8 +13,8 @@ template <typename W>
 struct KernelsAt {
     template <typename Unit, Direction Way>
     static std::size_t find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                            std::size_t from) noexcept {
-        return find_candidate<W>(hay, needle, from);
+                            std::size_t from, FilterMemory& memory) noexcept {
+        return find_candidate<W>(hay, needle, from, memory);
     }
     static std::size_t count_byte(const unsigned char* data, std::size_t size,
                                   unsigned char byte) noexcept {

@@ -13,9 +13,25 @@
 
 namespace ostrel::text {
 
+// What the candidate filter learns about a text over the calls of one scan.
+struct FilterMemory {
+    // Set once the needle's last unit alone proved too common in the text
+    // to filter on: from then on every window is tested on its first and
+    // last units together.
+    bool pairs = false;
+    // Four-block steps that tested last units only, and those of them where
+    // a last unit hit without giving a candidate.
+    std::size_t last_unit_steps = 0;
+    std::size_t last_unit_hits = 0;
+    // Windows whose first and last units agreed with the needle's but not
+    // their middle one: false candidates the filter turned down itself,
+    // which the scanner adds to its own count and then clears.
+    std::size_t rejected = 0;
+};
+
 template <typename Unit, Direction Way>
 using FindCandidate = std::size_t (*)(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                                      std::size_t from) noexcept;
+                                      std::size_t from, FilterMemory& memory) noexcept;
 
 struct TextKernels {
     platform::VectorWidth width;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 namespace ostrel::text {
 
@@ -101,11 +102,13 @@ Factorisation factorise(UnitReading<Unit, Way> needle) noexcept {
 // the filter has to skip on average one 16-byte vector's worth of
 // positions per false candidate; below that, the plain Two-Way steps with
 // the unit mask are cheaper. The rule is the same at every vector width.
+// Windows the filter turned down itself (their middle unit disagreed)
+// count as false candidates too, though they cost it less.
 template <typename Unit>
-void count_false_candidate(FilterState& filter) noexcept {
+void count_false_candidates(FilterState& filter, std::size_t count) noexcept {
     constexpr std::size_t warm_up = 64;
     constexpr std::size_t minimum_skip = filter_vector_bytes / sizeof(Unit);
-    ++filter.false_candidates;
+    filter.false_candidates += count;
     if (filter.false_candidates >= warm_up &&
         filter.skipped < minimum_skip * filter.false_candidates) {
         filter.on = false;
@@ -141,13 +144,23 @@ bool left_part_matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
 // 2 <= m <= n. Cost: O(n + m) unit comparisons, since every comparison is
 // paid for by the shift that follows it, and the filter tests each window
 // position once before the search moves past it.
+// Fills in search from needle: O(m).
+template <typename Unit, Direction Way>
+void prepare(SearchPlan& search, UnitReading<Unit, Way> needle) noexcept {
+    for (std::size_t i = 0; i < needle.size; ++i) {
+        search.unit_mask |= std::uint64_t{1} << (needle[i] % 64);
+    }
+    search.factors = factorise(needle);
+    search.ready = true;
+}
+
 template <typename Unit, Direction Way>
 std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                         const Factorisation& plan, std::uint64_t unit_mask, FilterState& filter,
+                         SearchPlan& search, FilterState& filter,
                          FindCandidate<Unit, Way> find_candidate) noexcept {
     const std::size_t n = hay.size;
     const std::size_t m = needle.size;
-    const std::size_t critical = plan.critical;
+    const Factorisation& plan = search.factors;
     std::size_t j = 0;
     // The window at j is known to agree with the needle on its first memory
     // units: what overlapped from the previous window, periodic needles only.
@@ -157,14 +170,22 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
         bool proposed = false;
         if (memory == 0 && filter.on) {
             // Jumping ahead is only safe while nothing is remembered.
-            const std::size_t next = find_candidate(hay, needle, j);
+            const std::size_t next = find_candidate(hay, needle, j, filter.memory);
             if (next == no_position) {
                 return no_position;
             }
             filter.skipped += next - j;
+            if (filter.memory.rejected != 0) {
+                count_false_candidates<Unit>(filter, std::exchange(filter.memory.rejected, 0));
+            }
             j = next;
             proposed = true;
-        } else if (((unit_mask >> (hay[j + m - 1] % 64)) & 1) == 0) {
+        }
+        if (!search.ready) [[unlikely]] {
+            prepare(search, needle);
+        }
+        const std::size_t critical = plan.critical;
+        if (!proposed && ((search.unit_mask >> (hay[j + m - 1] % 64)) & 1) == 0) {
             // That unit occurs nowhere in the needle, so no window holding
             // it can match: the next candidate starts just after it.
             j += m;
@@ -196,7 +217,7 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             j += plan.shift;
         }
         if (proposed) {
-            count_false_candidate<Unit>(filter);
+            count_false_candidates<Unit>(filter, 1);
         }
     }
     return no_position;
@@ -206,9 +227,9 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
 // filter (whose candidates are then matches) for wider units.
 template <typename Unit, Direction Way>
 std::size_t find_unit(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                      FindCandidate<Unit, Way> find_candidate) noexcept {
+                      FindCandidate<Unit, Way> find_candidate, FilterMemory& memory) noexcept {
     if constexpr (sizeof(Unit) > 1) {
-        return find_candidate(hay, needle, 0);
+        return find_candidate(hay, needle, 0, memory);
     } else if constexpr (Way == Direction::Forward) {
         const void* at = std::memchr(hay.data, needle[0], hay.size);
         return at == nullptr ? no_position : static_cast<const Unit*>(at) - hay.data;
@@ -227,15 +248,6 @@ MatchScanner<Encoding, Way>::MatchScanner(Units string, Units substring) noexcep
       substring_(substring),
       back_(string.size()),
       find_candidate_(kernels().find_candidate<typename Encoding::Unit, Way>()) {
-    // The empty and one-unit substrings need no Two-Way state.
-    if (substring.size() < 2) {
-        return;
-    }
-    using Value = typename UnitReading<typename Encoding::Unit, Way>::Value;
-    for (const auto unit : substring) {
-        unit_mask_ |= std::uint64_t{1} << (static_cast<Value>(unit) % 64);
-    }
-    plan_ = factorise(reading<Way>(substring));
 }
 
 // Substring mode; cost over a whole scan: O(n + m).
@@ -251,8 +263,8 @@ std::optional<std::size_t> MatchScanner<Encoding, Way>::next_match() noexcept {
     const auto hay = reading<Way>(string_.substr(front_, back_ - front_));
     const auto needle = reading<Way>(substring_);
     const std::size_t at =
-        m == 1 ? find_unit(hay, needle, find_candidate_)
-               : two_way_find(hay, needle, plan_, unit_mask_, filter_, find_candidate_);
+        m == 1 ? find_unit(hay, needle, find_candidate_, filter_.memory)
+               : two_way_find(hay, needle, plan_, filter_, find_candidate_);
     if (at == no_position) {
         finished_ = true;
         return std::nullopt;

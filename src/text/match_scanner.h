@@ -29,12 +29,23 @@ struct Factorisation {
     bool periodic = false;
 };
 
+// What the Two-Way steps need of the substring, made on first need: a
+// search that the candidate filter ends without a single candidate (an
+// absent substring, mostly) never pays for it.
+struct SearchPlan {
+    bool ready = false;
+    // Bit (u mod 64) is set for every unit u of the substring.
+    std::uint64_t unit_mask = 0;
+    Factorisation factors = {};
+};
+
 // The candidate filter stays on while it skips enough positions per false
 // candidate (a window it proposed that did not match) to repay its calls.
 struct FilterState {
     bool on = true;
     std::size_t false_candidates = 0;
     std::size_t skipped = 0;
+    FilterMemory memory = {};
 };
 
 // A scanner serves one call and one direction: Forward finds matches from
@@ -45,8 +56,9 @@ class MatchScanner {
 public:
     using Units = text::Units<Encoding>;
 
-    // Prepares the search: O(m) work (the factorisation for this
-    // direction), no allocation.
+    // Borrows the texts; no work, no allocation. The search's O(m)
+    // preparation (the factorisation for this direction) waits for the
+    // first window that could match.
     MatchScanner(Units string, Units substring) noexcept;
 
     // Forward: the leftmost match starting at or after the front, which
@@ -68,9 +80,7 @@ private:
     // Empty-substring mode: the boundary at the scan position (front_
     // forward, back_ in reverse) is still to be reported.
     bool pending_ = true;
-    // Substring mode: bit (u mod 64) is set for every unit u of the substring.
-    std::uint64_t unit_mask_ = 0;
-    Factorisation plan_ = {};
+    SearchPlan plan_ = {};
     FilterState filter_ = {};
     // The candidate filter of the vector width in use, looked up once.
     FindCandidate<typename Encoding::Unit, Way> find_candidate_;

@@ -20,6 +20,7 @@ using ostrel::text::Factorisation;
 using ostrel::text::FilterState;
 using ostrel::text::Latin1;
 using ostrel::text::MatchScanner;
+using ostrel::text::SearchPlan;
 using ostrel::text::Units;
 using ostrel::text::Utf16;
 using ostrel::text::Utf8;
@@ -32,7 +33,7 @@ struct FilterOf {
 };
 template <typename Scanner>
 struct PlanOf {
-    using type = Factorisation Scanner::*;
+    using type = SearchPlan Scanner::*;
 };
 
 template <typename Tag, typename Tag::type Member>
@@ -62,7 +63,7 @@ const FilterState& filter_of(const MatchScanner<Encoding, Way>& scanner) {
 }
 template <typename Encoding, Direction Way>
 const Factorisation& plan_of(const MatchScanner<Encoding, Way>& scanner) {
-    return scanner.*member(PlanOf<MatchScanner<Encoding, Way>>{});
+    return (scanner.*member(PlanOf<MatchScanner<Encoding, Way>>{})).factors;
 }
 
 namespace {

@@ -17,18 +17,21 @@
 namespace {
 
 using ostrel::text::Direction;
+using ostrel::text::FilterMemory;
 using ostrel::text::no_position;
 using ostrel::text::TextKernels;
 using ostrel::text::UnitReading;
 
 // The reference candidate filter: the first reading position from `from`
-// whose window starts and ends as the needle does.
+// whose window starts, ends and has in its middle what the needle has.
 template <typename Unit, Direction Way>
 std::size_t reference_candidate(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
                                 std::size_t from) {
     const std::size_t m = needle.size;
     for (std::size_t j = from; j + m <= hay.size; ++j) {
-        if (hay[j] == needle[0] && hay[j + m - 1] == needle[m - 1]) return j;
+        if (hay[j] == needle[0] && hay[j + m - 1] == needle[m - 1] &&
+            hay[j + m / 2] == needle[m / 2])
+            return j;
     }
     return no_position;
 }
@@ -51,10 +54,18 @@ void check_candidates(const TextKernels& kernels, const std::vector<Unit>& buffe
                 for (Unit& unit : made) unit = values[pick(random)];
                 const UnitReading<Unit, Way> random_needle{made.data(), m};
                 for (const auto& needle : {cut, random_needle}) {
-                    for (const std::size_t from : {std::size_t{0}, n / 3, n - m}) {
-                        const auto find = kernels.find_candidate<Unit, Way>();
-                        ASSERT_EQ(find(hay, needle, from), reference_candidate(hay, needle, from))
-                            << "n " << n << " m " << m << " from " << from << " shift " << shift;
+                    // Both ways of testing windows: on the last unit first,
+                    // and on first and last units together.
+                    for (const bool pairs : {false, true}) {
+                        for (const std::size_t from : {std::size_t{0}, n / 3, n - m}) {
+                            const auto find = kernels.find_candidate<Unit, Way>();
+                            FilterMemory memory;
+                            memory.pairs = pairs;
+                            ASSERT_EQ(find(hay, needle, from, memory),
+                                      reference_candidate(hay, needle, from))
+                                << "n " << n << " m " << m << " from " << from << " shift "
+                                << shift << " pairs " << pairs;
+                        }
                     }
                 }
             }
@@ -85,21 +96,57 @@ TEST(KernelWidths, CandidateFilterMatchesReference) {
     });
 }
 
+// One scan's calls in turn, each resuming after the last candidate and all
+// sharing one memory, over a text where the needle's last unit is common
+// and its first rare: the filter finds the last unit common and switches
+// to testing both units part way through a call.
+TEST(KernelWidths, CandidateFilterKeepsItsMemoryAcrossCalls) {
+    vector_widths::at_each_width([](const TextKernels& kernels) {
+        std::mt19937_64 random(2718);
+        std::string bytes(20000, 'a');
+        for (char& unit : bytes) unit = random() % 300 == 0 ? 'z' : "ab"[random() % 2];
+        const char* values = bytes.data();
+        for (const std::size_t m : {std::size_t{2}, std::size_t{5}, std::size_t{40}}) {
+            std::vector<char> made(m);
+            for (char& unit : made) unit = "ab"[random() % 2];
+            made.front() = 'z';
+            made.back() = 'a';
+            const UnitReading<char, Direction::Forward> hay{values, bytes.size()};
+            const UnitReading<char, Direction::Forward> needle{made.data(), m};
+            const UnitReading<char, Direction::Reverse> hay_back{values, bytes.size()};
+            const UnitReading<char, Direction::Reverse> needle_back{made.data(), m};
+            FilterMemory forward;
+            FilterMemory reverse;
+            for (std::size_t from = 0; from + m <= bytes.size();) {
+                const std::size_t found = kernels.find_byte_forward(hay, needle, from, forward);
+                ASSERT_EQ(found, reference_candidate(hay, needle, from)) << "m " << m;
+                ASSERT_EQ(kernels.find_byte_reverse(hay_back, needle_back, from, reverse),
+                          reference_candidate(hay_back, needle_back, from))
+                    << "m " << m;
+                if (found == no_position) break;
+                from = found + 1;
+            }
+            ASSERT_TRUE(forward.pairs) << "m " << m;
+        }
+    });
+}
+
 // A lone hit at every position of a hay that spans several of the widest
 // four-block steps: the block that finds it and the lane within it.
 TEST(KernelWidths, CandidateFilterFindsALoneWindowAnywhere) {
     vector_widths::at_each_width([](const TextKernels& kernels) {
         const std::size_t n = 600;
         for (std::size_t at = 0; at + 3 <= n; at += 1) {
+            FilterMemory memory;
             std::u16string hay(n, u'x');
             hay.replace(at, 3, u"n\u00FFe");
             const std::u16string needle = u"n\u00FFe";
             const UnitReading<char16_t, Direction::Forward> forward{hay.data(), n};
             const UnitReading<char16_t, Direction::Forward> needle_forward{needle.data(), 3};
-            ASSERT_EQ(kernels.find_unit16_forward(forward, needle_forward, 0), at);
+            ASSERT_EQ(kernels.find_unit16_forward(forward, needle_forward, 0, memory), at);
             const UnitReading<char16_t, Direction::Reverse> reverse{forward.data, n};
             const UnitReading<char16_t, Direction::Reverse> needle_reverse{needle_forward.data, 3};
-            ASSERT_EQ(kernels.find_unit16_reverse(reverse, needle_reverse, 0), n - 3 - at);
+            ASSERT_EQ(kernels.find_unit16_reverse(reverse, needle_reverse, 0, memory), n - 3 - at);
             std::string bytes(n, 'x');
             bytes.replace(at, 3,
                           "n\xFF"
@@ -109,7 +156,7 @@ TEST(KernelWidths, CandidateFilterFindsALoneWindowAnywhere) {
                 "n\xFF"
                 "e",
                 3};
-            ASSERT_EQ(kernels.find_byte_forward(byte_hay, byte_needle, 0), at);
+            ASSERT_EQ(kernels.find_byte_forward(byte_hay, byte_needle, 0, memory), at);
         }
     });
 }
