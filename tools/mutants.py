@@ -39,6 +39,8 @@ GATHERING = "chunks/chunk_gathering.cpp"
 CHUNKS_ITER = "chunks/chunks_iter.cpp"
 ACCESS_FLAG = "chunks/access_flag.h"
 CONVERSIONS = "binding/conversions.cpp"
+STR_INTROSPECTION = "binding/str_introspection.cpp"
+TEXT_ENTRIES = "text_entries.cpp"
 BIND = "binding/bind_arguments.cpp"
 CALL_SCOPE = "binding/call_scope.cpp"
 
@@ -237,19 +239,16 @@ MUTANTS = [
     Mutant("utf16-mark-kept", CONVERSIONS,
            "constexpr std::size_t mark = 2;", "constexpr std::size_t mark = 0;"),
     Mutant("ascii-held-for-utf16", CONVERSIONS,
-           "if (form != TextForm::Utf16 && form != TextForm::Latin1 && is_ascii(object)) {",
-           "if (form != TextForm::Latin1 && is_ascii(object)) {"),
+           "if (form == TextForm::Utf8) {", "if (form != TextForm::Latin1) {"),
     Mutant("ascii-held-for-latin1", CONVERSIONS,
-           "if (form != TextForm::Utf16 && form != TextForm::Latin1 && is_ascii(object)) {",
-           "if (form != TextForm::Utf16 && is_ascii(object)) {",
+           "if (form == TextForm::Utf8) {", "if (form != TextForm::Utf16) {",
            equivalent="ASCII bytes are their own Latin-1 form, and search() reads a Latin-1 "
                       "substring's bytes whatever it is marked as held in"),
-    Mutant("width-two-read-as-latin1", CONVERSIONS,
-           "if (form == TextForm::Latin1 || width == 1) {",
-           "if (form == TextForm::Latin1 || width == 2) {",
+    Mutant("width-two-read-as-latin1", TEXT_ENTRIES,
+           "if (width == 1) {", "if (width == 2) {",
            equivalent="a wrong width costs time only: Latin-1 refuses a wider str, which then "
                       "takes the general path"),
-    Mutant("probe-length", CONVERSIONS,
+    Mutant("probe-length", STR_INTROSPECTION,
            "constexpr std::size_t long_enough = 512;", "constexpr std::size_t long_enough = 5120;",
            equivalent="shorter strs take the general path, which gives the same answer"),
     Mutant("overflow-unchecked", CONVERSIONS,
