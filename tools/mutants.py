@@ -118,8 +118,12 @@ MUTANTS = [
            ": hay.size - 1 - (static_cast", ": hay.size - (static_cast"),
     # The scanner between matches and at code-point boundaries.
     Mutant("too-short-rest-is-enough", SCANNER, "back_ - front_ < m", "back_ - front_ <= m"),
-    Mutant("overlapping-matches", SCANNER, "front_ = start + m;", "front_ = start + 1;"),
-    Mutant("reverse-back-inside-match", SCANNER, "back_ = start;", "back_ = start + 1;"),
+    Mutant("overlapping-matches", SCANNER,
+           "out[found] = j;\n            j += m;", "out[found] = j;\n            j += 1;"),
+    Mutant("batch-resumes-inside-match", SCANNER,
+           "front_ = out[found - 1] + m;", "front_ = out[found - 1] + 1;"),
+    Mutant("reverse-back-inside-match", SCANNER,
+           "back_ = out[found - 1];", "back_ = out[found - 1] + 1;"),
     Mutant("boundary-forward-inside-code-point", SCANNER,
            "} while (at != string_.size() && Encoding::continues(string_[at]));",
            "} while (false);"),
@@ -165,14 +169,15 @@ MUTANTS = [
            "if (Encoding::counts_as(unit) && substring.size() == 1) {",
            "if (substring.size() == 1) {"),
     Mutant("own-unit-directions-swapped", FUNCTIONS,
-           "? collect<Encoding, Direction::Forward>(string, substring, same)\n"
-           "                   : collect<Encoding, Direction::Reverse>(string, substring, same);",
-           "? collect<Encoding, Direction::Reverse>(string, substring, same)\n"
-           "                   : collect<Encoding, Direction::Forward>(string, substring, same);"),
+           "? collect<Encoding, Direction::Forward>(string, substring, as_found)\n"
+           "                   : collect<Encoding, Direction::Reverse>(string, substring, as_found);",
+           "? collect<Encoding, Direction::Reverse>(string, substring, as_found)\n"
+           "                   : collect<Encoding, Direction::Forward>(string, substring, as_found);"),
     Mutant("list-grows-by-one", FUNCTIONS,
-           "list.empty() ? first_capacity : 2 * list.capacity()",
-           "list.empty() ? first_capacity : list.capacity() + 1",
-           equivalent="the list's growth only decides how often it is copied"),
+           "list.reserve(2 * list.capacity());",
+           "list.reserve(list.capacity() + 1);",
+           equivalent="the list's growth only decides how often it is grown and how large "
+                      "each batch the scanner fills is"),
     # Chunks.
     Mutant("chunk-size-zero-check", CHUNKS_ITER,
            "if (chunk_size.value() == 0) [[unlikely]]", "if (chunk_size.value() == 1) [[unlikely]]"),
