@@ -24,11 +24,13 @@ std::size_t starts_code_point(char16_t unit) noexcept {
     return Utf16::continues(unit) ? 0 : 1;
 }
 
-// The UTF-8 length of each unit's share of its code point: 1, 2 or 3 for a
-// unit below 0x80, below 0x800 or above, and 2 for each half of a pair.
-std::size_t utf8_share(char16_t unit) noexcept {
-    if ((unit & 0xF800) == 0xD800) return 2;
-    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+// The UTF-8 bytes of each unit's share of its code point beyond the first:
+// 0, 1 or 2 for a unit below 0x80, below 0x800 or above, and 1 for each
+// half of a pair. Without branches, so that a run of mixed text costs no
+// mispredictions and the compiler can count several units a step.
+unsigned extra_utf8_share(char16_t unit) noexcept {
+    return static_cast<unsigned>(unit >= 0x80) + static_cast<unsigned>(unit >= 0x800) -
+           static_cast<unsigned>((unit & 0xF800) == 0xD800);
 }
 
 }  // namespace
@@ -44,9 +46,9 @@ std::size_t count_code_points(Utf16Text text, std::size_t from, std::size_t to) 
 std::size_t count_utf8_bytes(Utf16Text text, std::size_t from, std::size_t to) noexcept {
     const char16_t* first = text.data() + from;
     if (to - from >= vector_minimum) return kernels().utf16_utf8_bytes(first, to - from);
-    std::size_t count = 0;
-    for (const char16_t* at = first; at != text.data() + to; ++at) count += utf8_share(*at);
-    return count;
+    std::size_t extra = 0;
+    for (const char16_t* at = first; at != text.data() + to; ++at) extra += extra_utf8_share(*at);
+    return (to - from) + extra;
 }
 
 std::size_t count_utf8_bytes(Latin1Text text, std::size_t from, std::size_t to) noexcept {
