@@ -93,8 +93,7 @@ text::IndexList search(const StrText& string, const StrText& substring, IndexUni
             return text::match_indices<text::Latin1>(string.bytes, substring.bytes, unit,
                                                      direction);
         case StrText::Held::Utf16:
-            return text::match_indices<text::Utf16>(string.units, substring.units, unit,
-                                                    direction);
+            return text::match_indices<text::Utf16>(string.units, substring.units, unit, direction);
     }
     return {};
 }

@@ -239,8 +239,8 @@ std::size_t find_unit(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
 // The one-unit needle's matches, as two_way_find gives them.
 template <typename Unit, Direction Way>
 std::size_t find_units(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                       FindCandidate<Unit, Way> find_candidate, std::size_t& from,
-                       std::size_t* out, std::size_t room) noexcept {
+                       FindCandidate<Unit, Way> find_candidate, std::size_t& from, std::size_t* out,
+                       std::size_t room) noexcept {
     std::size_t found = 0;
     while (found < room) {
         const std::size_t at = find_unit(hay, needle, find_candidate, from);
@@ -285,10 +285,9 @@ std::size_t MatchScanner<Encoding, Way>::next_matches(std::size_t* out, std::siz
     const auto hay = reading<Way>(string_.substr(front_, back_ - front_));
     const auto needle = reading<Way>(substring_);
     std::size_t resume = 0;
-    const std::size_t found =
-        m == 1 ? find_units(hay, needle, find_candidate_, resume, out, room)
-               : two_way_find(hay, needle, plan_, unit_mask_, filter_, find_candidate_, resume,
-                              out, room);
+    const std::size_t found = m == 1 ? find_units(hay, needle, find_candidate_, resume, out, room)
+                                     : two_way_find(hay, needle, plan_, unit_mask_, filter_,
+                                                    find_candidate_, resume, out, room);
     for (std::size_t k = 0; k < found; ++k) {
         out[k] = front_ + hay.offset_of(out[k], m);
     }
