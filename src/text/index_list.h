@@ -38,6 +38,8 @@ public:
     }
     IndexList(const IndexList&) = delete;
     IndexList& operator=(const IndexList&) = delete;
+    // The list is the one owner of data_, which only realloc and free touch.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     ~IndexList() { std::free(data_); }
 
     std::size_t size() const noexcept { return size_; }
@@ -58,6 +60,7 @@ public:
         if (capacity == 0) return;
         if (capacity > max_capacity) [[unlikely]]
             throw std::bad_alloc();
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         void* grown = std::realloc(data_, capacity * sizeof(std::size_t));
         if (grown == nullptr) [[unlikely]]
             throw std::bad_alloc();
