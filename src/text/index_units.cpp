@@ -8,6 +8,8 @@
 #include "fault/fault.h"
 #include "text/kernels.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace ostrel::text {
@@ -56,8 +58,19 @@ std::size_t count_utf8_bytes(Latin1Text text, std::size_t from, std::size_t to) 
     const auto* first = reinterpret_cast<const unsigned char*>(text.data()) + from;
     if (to - from >= vector_minimum)
         return (to - from) + kernels().count_high_bytes(first, to - from);
-    std::size_t count = to - from;
-    for (std::size_t k = 0; k < to - from; ++k) count += first[k] >> 7;
+    // A dense search converts a short range per match, too short for the
+    // kernel to pay for its call: it is counted 8 bytes a step, each byte's
+    // top bit moved to its lowest and the bytes summed by one multiplication.
+    const std::size_t size = to - from;
+    std::size_t count = size;
+    std::size_t k = 0;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    for (; k + sizeof ones <= size; k += sizeof ones) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, first + k, sizeof word);
+        count += static_cast<std::size_t>((((word >> 7) & ones) * ones) >> 56);
+    }
+    for (; k < size; ++k) count += first[k] >> 7;
     return count;
 }
 
