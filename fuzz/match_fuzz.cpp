@@ -21,7 +21,8 @@
 namespace {
 
 using ostrel::text::Direction;
-using ostrel::text::IndexList;
+// The expected positions; the function returns a text::IndexList.
+using IndexList = std::vector<std::size_t>;
 using ostrel::text::IndexUnit;
 using ostrel::text::Latin1;
 using ostrel::text::MatchScanner;

@@ -5,6 +5,7 @@ code points and U+0000, with needles cut from the text and periodic needles
 
 import os
 
+import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
@@ -145,3 +146,14 @@ def test_runs_of_one_character_with_a_different_last(prefix, length, fill, last)
     other = next(c for c in ALPHABET if c not in (fill, last))
     near = "".join(needle[:at] + other + needle[at + 1:] for at in range(len(needle)))
     check_against_model(near + needle + near, needle)
+
+
+@pytest.mark.parametrize("count", [31, 32, 33, 129, 300])
+@pytest.mark.parametrize("wide", ["", "\u00e9", "\u0436"])
+def test_matches_across_the_scan_batches(count, wide):
+    # Matches are gathered 32 at a time, then in batches that fill the
+    # list's room: a scan resumed after a batch must neither repeat nor skip
+    # a match, which a self-overlapping needle would show. Long enough
+    # texts are held as Latin-1 or UTF-16 when a wider letter is mixed in.
+    for unit, needle in [("a", "aa"), ("ab", "aba"), ("a" + wide, "a"), (wide or "b", "")]:
+        check_against_model(wide + unit * (2 * count + 1), needle)

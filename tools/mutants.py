@@ -39,6 +39,8 @@ GATHERING = "chunks/chunk_gathering.cpp"
 CHUNKS_ITER = "chunks/chunks_iter.cpp"
 ACCESS_FLAG = "chunks/access_flag.h"
 CONVERSIONS = "binding/conversions.cpp"
+STR_INTROSPECTION = "binding/str_introspection.cpp"
+TEXT_ENTRIES = "text_entries.cpp"
 BIND = "binding/bind_arguments.cpp"
 CALL_SCOPE = "binding/call_scope.cpp"
 
@@ -116,8 +118,12 @@ MUTANTS = [
            ": hay.size - 1 - (static_cast", ": hay.size - (static_cast"),
     # The scanner between matches and at code-point boundaries.
     Mutant("too-short-rest-is-enough", SCANNER, "back_ - front_ < m", "back_ - front_ <= m"),
-    Mutant("overlapping-matches", SCANNER, "front_ = start + m;", "front_ = start + 1;"),
-    Mutant("reverse-back-inside-match", SCANNER, "back_ = start;", "back_ = start + 1;"),
+    Mutant("overlapping-matches", SCANNER,
+           "out[found] = j;\n            j += m;", "out[found] = j;\n            j += 1;"),
+    Mutant("batch-resumes-inside-match", SCANNER,
+           "front_ = out[found - 1] + m;", "front_ = out[found - 1] + 1;"),
+    Mutant("reverse-back-inside-match", SCANNER,
+           "back_ = out[found - 1];", "back_ = out[found - 1] + 1;"),
     Mutant("boundary-forward-inside-code-point", SCANNER,
            "} while (at != string_.size() && Encoding::continues(string_[at]));",
            "} while (false);"),
@@ -149,11 +155,10 @@ MUTANTS = [
            "return (to - from) + kernels().count_high_bytes",
            "return (to - from + 1) + kernels().count_high_bytes"),
     Mutant("utf8-share-boundary", UNITS,
-           "return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;",
-           "return unit <= 0x80 ? 1 : unit < 0x800 ? 2 : 3;"),
+           "static_cast<unsigned>(unit >= 0x80)", "static_cast<unsigned>(unit > 0x80)"),
     Mutant("utf8-share-surrogate", UNITS,
-           "if ((unit & 0xF800) == 0xD800) return 2;",
-           "if ((unit & 0xF800) == 0xD800) return 3;",
+           " -\n           static_cast<unsigned>((unit & 0xF800) == 0xD800);",
+           ";",
            equivalent="not reachable from Python: UTF-8 lengths of UTF-16 units are only counted for strs of two bytes per character, which hold no surrogate pairs"),
     # The six functions' driver.
     Mutant("one-byte-reverse-not-reversed", FUNCTIONS,
@@ -163,14 +168,15 @@ MUTANTS = [
            "if (Encoding::counts_as(unit) && substring.size() == 1) {",
            "if (substring.size() == 1) {"),
     Mutant("own-unit-directions-swapped", FUNCTIONS,
-           "? collect<Encoding, Direction::Forward>(string, substring, same)\n"
-           "                   : collect<Encoding, Direction::Reverse>(string, substring, same);",
-           "? collect<Encoding, Direction::Reverse>(string, substring, same)\n"
-           "                   : collect<Encoding, Direction::Forward>(string, substring, same);"),
+           "? collect<Encoding, Direction::Forward>(string, substring, as_found)\n"
+           "                   : collect<Encoding, Direction::Reverse>(string, substring, as_found);",
+           "? collect<Encoding, Direction::Reverse>(string, substring, as_found)\n"
+           "                   : collect<Encoding, Direction::Forward>(string, substring, as_found);"),
     Mutant("list-grows-by-one", FUNCTIONS,
-           "list.empty() ? first_capacity : 2 * list.capacity()",
-           "list.empty() ? first_capacity : list.capacity() + 1",
-           equivalent="the list's growth only decides how often it is copied"),
+           "list.reserve(2 * list.capacity());",
+           "list.reserve(list.capacity() + 1);",
+           equivalent="the list's growth only decides how often it is grown and how large "
+                      "each batch the scanner fills is"),
     # Chunks.
     Mutant("chunk-size-zero-check", CHUNKS_ITER,
            "if (chunk_size.value() == 0) [[unlikely]]", "if (chunk_size.value() == 1) [[unlikely]]"),
@@ -237,19 +243,16 @@ MUTANTS = [
     Mutant("utf16-mark-kept", CONVERSIONS,
            "constexpr std::size_t mark = 2;", "constexpr std::size_t mark = 0;"),
     Mutant("ascii-held-for-utf16", CONVERSIONS,
-           "if (form != TextForm::Utf16 && form != TextForm::Latin1 && is_ascii(object)) {",
-           "if (form != TextForm::Latin1 && is_ascii(object)) {"),
+           "if (form == TextForm::Utf8) {", "if (form != TextForm::Latin1) {"),
     Mutant("ascii-held-for-latin1", CONVERSIONS,
-           "if (form != TextForm::Utf16 && form != TextForm::Latin1 && is_ascii(object)) {",
-           "if (form != TextForm::Utf16 && is_ascii(object)) {",
+           "if (form == TextForm::Utf8) {", "if (form != TextForm::Utf16) {",
            equivalent="ASCII bytes are their own Latin-1 form, and search() reads a Latin-1 "
                       "substring's bytes whatever it is marked as held in"),
-    Mutant("width-two-read-as-latin1", CONVERSIONS,
-           "if (form == TextForm::Latin1 || width == 1) {",
-           "if (form == TextForm::Latin1 || width == 2) {",
+    Mutant("width-two-read-as-latin1", TEXT_ENTRIES,
+           "if (width == 1) {", "if (width == 2) {",
            equivalent="a wrong width costs time only: Latin-1 refuses a wider str, which then "
                       "takes the general path"),
-    Mutant("probe-length", CONVERSIONS,
+    Mutant("probe-length", STR_INTROSPECTION,
            "constexpr std::size_t long_enough = 512;", "constexpr std::size_t long_enough = 5120;",
            equivalent="shorter strs take the general path, which gives the same answer"),
     Mutant("overflow-unchecked", CONVERSIONS,

@@ -7,23 +7,17 @@
 #include "binding/result.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
 namespace ostrel {
 
-// The form a str is wanted in. An ASCII str is valid UTF-8 as it lies, so
-// every form but Utf16 and Latin1 views its own characters without a copy.
+// The encoding a str is wanted in.
 enum class TextForm {
-    Utf8,    // UTF-8 bytes
+    Utf8,    // UTF-8 bytes; an ASCII str is viewed in place, as it lies
     Utf16,   // UTF-16 units, an ASCII str included
     Latin1,  // one byte per character; a character above U+00FF is reported
-    // The cheapest form that the text functions search: ASCII in place;
-    // for a long str, Latin-1 when it holds nothing above U+00FF and UTF-16
-    // when it holds nothing above U+FFFF (the interpreter copies such strs'
-    // characters as they are); otherwise UTF-8 or UTF-16 as named.
-    CheapestOrUtf8,
-    CheapestOrUtf16,
 };
 
 // What to_text found: the str's characters in one encoding, valid while
@@ -48,12 +42,15 @@ struct StrText {
 // in every form, and a non-str with conversion_error(object, "PyString").
 // The encoded bytes are held by the call's scope.
 Result<StrText> to_text(PyObject* object, TextForm form);
-Result<std::size_t> to_word(PyObject* object);
 
-// Whether a str holds only ASCII, asked of str.isascii's own C function so
-// that a subclass cannot change the answer; then its UTF-8 form is its own
-// character data. A failure of the check answers false.
-bool is_ascii(PyObject* text);
+// The two halves of to_text for a str, for a caller that chooses the form
+// from what the str holds: its characters viewed in place when it holds
+// only ASCII (nothing otherwise, or when the view cannot be had), and its
+// characters encoded in a form, never viewed in place.
+std::optional<StrText> ascii_text(PyObject* str);
+Result<StrText> encoded_text(PyObject* str, TextForm form);
+
+Result<std::size_t> to_word(PyObject* object);
 
 ObjectRef word_to_int(std::size_t word);
 ObjectRef indices_to_list(std::span<const std::size_t> indices);

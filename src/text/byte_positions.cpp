@@ -4,9 +4,11 @@
 
 #include "text/kernels.h"
 
+#include <algorithm>
+
 namespace ostrel::text {
 
-std::vector<std::size_t> byte_positions(Text string, unsigned char byte) {
+IndexList byte_positions(Text string, unsigned char byte) {
     // A short string is listed in one pass into a buffer that holds a hit
     // for each of its bytes, then copied into a list of the exact size.
     constexpr std::size_t short_string = 64;
@@ -15,14 +17,16 @@ std::vector<std::size_t> byte_positions(Text string, unsigned char byte) {
     if (string.size() <= short_string) {
         std::size_t buffer[short_string];
         const std::size_t count = run.list_byte(data, string.size(), byte, buffer);
-        return std::vector<std::size_t>(buffer, buffer + count);
+        IndexList positions;
+        positions.reserve(count);
+        std::copy(buffer, buffer + count, positions.spare());
+        positions.added(count);
+        return positions;
     }
-    std::vector<std::size_t> positions;
+    IndexList positions;
     const std::size_t count = run.count_byte(data, string.size(), byte);
-    if (count == 0) return positions;
     positions.reserve(count);
-    positions.resize(count);
-    run.list_byte(data, string.size(), byte, positions.data());
+    positions.added(run.list_byte(data, string.size(), byte, positions.spare()));
     return positions;
 }
 

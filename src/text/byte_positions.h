@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
+#include "text/index_list.h"
 #include "text/index_units.h"
 
 namespace ostrel::text {
@@ -13,6 +13,6 @@ namespace ostrel::text {
 // Ascending offsets of `byte` in string. The bytes are counted first, so the
 // list is allocated once at its exact size (nothing when there is none).
 // Cost: two passes over string, a vector of the width in use a step.
-std::vector<std::size_t> byte_positions(Text string, unsigned char byte);
+IndexList byte_positions(Text string, unsigned char byte);
 
 }  // namespace ostrel::text

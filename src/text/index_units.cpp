@@ -8,6 +8,8 @@
 #include "fault/fault.h"
 #include "text/kernels.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace ostrel::text {
@@ -24,11 +26,13 @@ std::size_t starts_code_point(char16_t unit) noexcept {
     return Utf16::continues(unit) ? 0 : 1;
 }
 
-// The UTF-8 length of each unit's share of its code point: 1, 2 or 3 for a
-// unit below 0x80, below 0x800 or above, and 2 for each half of a pair.
-std::size_t utf8_share(char16_t unit) noexcept {
-    if ((unit & 0xF800) == 0xD800) return 2;
-    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+// The UTF-8 bytes of each unit's share of its code point beyond the first:
+// 0, 1 or 2 for a unit below 0x80, below 0x800 or above, and 1 for each
+// half of a pair. Without branches, so that a run of mixed text costs no
+// mispredictions and the compiler can count several units a step.
+unsigned extra_utf8_share(char16_t unit) noexcept {
+    return static_cast<unsigned>(unit >= 0x80) + static_cast<unsigned>(unit >= 0x800) -
+           static_cast<unsigned>((unit & 0xF800) == 0xD800);
 }
 
 }  // namespace
@@ -44,9 +48,9 @@ std::size_t count_code_points(Utf16Text text, std::size_t from, std::size_t to) 
 std::size_t count_utf8_bytes(Utf16Text text, std::size_t from, std::size_t to) noexcept {
     const char16_t* first = text.data() + from;
     if (to - from >= vector_minimum) return kernels().utf16_utf8_bytes(first, to - from);
-    std::size_t count = 0;
-    for (const char16_t* at = first; at != text.data() + to; ++at) count += utf8_share(*at);
-    return count;
+    std::size_t extra = 0;
+    for (const char16_t* at = first; at != text.data() + to; ++at) extra += extra_utf8_share(*at);
+    return (to - from) + extra;
 }
 
 std::size_t count_utf8_bytes(Latin1Text text, std::size_t from, std::size_t to) noexcept {
@@ -54,8 +58,19 @@ std::size_t count_utf8_bytes(Latin1Text text, std::size_t from, std::size_t to) 
     const auto* first = reinterpret_cast<const unsigned char*>(text.data()) + from;
     if (to - from >= vector_minimum)
         return (to - from) + kernels().count_high_bytes(first, to - from);
-    std::size_t count = to - from;
-    for (std::size_t k = 0; k < to - from; ++k) count += first[k] >> 7;
+    // A dense search converts a short range per match, too short for the
+    // kernel to pay for its call: it is counted 8 bytes a step, each byte's
+    // top bit moved to its lowest and the bytes summed by one multiplication.
+    const std::size_t size = to - from;
+    std::size_t count = size;
+    std::size_t k = 0;
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    for (; k + sizeof ones <= size; k += sizeof ones) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, first + k, sizeof word);
+        count += static_cast<std::size_t>((((word >> 7) & ones) * ones) >> 56);
+    }
+    for (; k < size; ++k) count += first[k] >> 7;
     return count;
 }
 

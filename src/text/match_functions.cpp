@@ -17,48 +17,60 @@ namespace ostrel::text {
 
 namespace {
 
-// The first allocation holds a few matches, as most calls find few; then
-// the list doubles, so n matches cost O(n) copying in all.
-constexpr std::size_t first_capacity = 4;
+// The first matches are gathered on the stack: most calls find few, and
+// those get a list of their exact size (none when there is no match).
+constexpr std::size_t first_batch = 32;
 
-// Grows the list explicitly rather than trusting the library's policy: no
-// allocation before the first entry, room for 4 then, doubled when full.
-void append(IndexList& list, std::size_t value) {
-    if (list.size() == list.capacity()) {
-        list.reserve(list.empty() ? first_capacity : 2 * list.capacity());
-    }
-    list.push_back(value);
-}
-
-// Every start in scanning order, each passed through convert as it comes.
+// Every start in scanning order, each batch passed through convert (which
+// rewrites count positions in place) as it comes. The scanner writes
+// straight into the list's spare room, which doubles when full, so a
+// dense scan costs no call per match and no copy per entry.
 template <typename Encoding, Direction Way, typename Convert>
 IndexList collect(Units<Encoding> string, Units<Encoding> substring, Convert convert) {
     MatchScanner<Encoding, Way> scanner(string, substring);
     IndexList list;
-    while (const std::optional<std::size_t> start = scanner.next()) {
-        append(list, convert(*start));
+    std::size_t first[first_batch];
+    std::size_t found = scanner.next_batch(first, first_batch);
+    if (found == 0) return list;
+    convert(first, found);
+    list.reserve(found < first_batch ? found : 4 * first_batch);
+    std::copy(first, first + found, list.spare());
+    list.added(found);
+    std::size_t room = first_batch;
+    // A full batch may be followed by more; a short one ended the scan.
+    while (found == room) {
+        if (list.size() == list.capacity()) list.reserve(2 * list.capacity());
+        room = list.capacity() - list.size();
+        found = scanner.next_batch(list.spare(), room);
+        convert(list.spare(), found);
+        list.added(found);
     }
     return list;
 }
+
+// Starts already in the unit asked for.
+constexpr auto as_found = [](std::size_t*, std::size_t) {};
 
 // The starts converted by an IndexCursor into unit, which is not the
 // encoding's own.
 template <typename Encoding>
 IndexList converted(Units<Encoding> string, Units<Encoding> substring, IndexUnit unit,
                     Direction direction) {
-    const auto same = [](std::size_t start) { return start; };
     IndexCursor<Encoding> cursor(string, unit);
     if (direction == Direction::Forward) {
         // Converting during the scan reads each unit of string at most once,
         // however many matches there are.
         return collect<Encoding, Direction::Forward>(
-            string, substring, [&cursor](std::size_t start) { return cursor.advance(start); });
+            string, substring, [&cursor](std::size_t* starts, std::size_t count) {
+                for (std::size_t k = 0; k < count; ++k) starts[k] = cursor.advance(starts[k]);
+            });
     }
     // The reverse scan yields descending starts, which the cursor cannot
     // take: the list is converted from its end (the lowest start) back to
     // its front, each entry replaced by its index.
-    IndexList list = collect<Encoding, Direction::Reverse>(string, substring, same);
-    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+    IndexList list = collect<Encoding, Direction::Reverse>(string, substring, as_found);
+    for (std::size_t* entry = list.end(); entry != list.begin();) {
+        --entry;
         *entry = cursor.advance(*entry);
     }
     return list;
@@ -69,7 +81,6 @@ IndexList converted(Units<Encoding> string, Units<Encoding> substring, IndexUnit
 template <typename Encoding>
 IndexList match_indices(Units<Encoding> string, Units<Encoding> substring, IndexUnit unit,
                         Direction direction) {
-    const auto same = [](std::size_t start) { return start; };
     if constexpr (sizeof(typename Encoding::Unit) == 1) {
         // A one-byte substring's matches cannot overlap: one counting pass
         // finds them all, with no search per match.
@@ -81,8 +92,8 @@ IndexList match_indices(Units<Encoding> string, Units<Encoding> substring, Index
     }
     if (Encoding::counts_as(unit)) {
         return direction == Direction::Forward
-                   ? collect<Encoding, Direction::Forward>(string, substring, same)
-                   : collect<Encoding, Direction::Reverse>(string, substring, same);
+                   ? collect<Encoding, Direction::Forward>(string, substring, as_found)
+                   : collect<Encoding, Direction::Reverse>(string, substring, as_found);
     }
     if constexpr (std::is_same_v<Encoding, Utf8>) {
         // Code points and UTF-16 units are counted in the other encodings.

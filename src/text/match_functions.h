@@ -4,18 +4,17 @@
 // over a string held as UTF-8, UTF-16 or Latin-1.
 #pragma once
 
+#include "text/index_list.h"
 #include "text/index_units.h"
 #include "text/unit_reading.h"  // Direction
 
 #include <cstddef>
-#include <vector>
 
 namespace ostrel::text {
 
-using IndexList = std::vector<std::size_t>;
-
 // Ascending for Forward, descending for Reverse. Allocates nothing when
-// there is no match; the list starts with room for 4 entries and doubles.
+// there is no match; up to 32 matches get a list of their exact size, more
+// a list of 128 entries that then doubles.
 // Throws std::bad_alloc when memory runs out and ostrel::InternalFault if an
 // index conversion is refused (match starts never are) or a UTF-8 text is
 // asked for other than byte offsets (its callers convert such strs to

@@ -140,10 +140,6 @@ bool left_part_matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
                        (critical - memory) * sizeof(Unit)) == 0;
 }
 
-// The least reading position of needle in hay, or no_position; requires
-// 2 <= m <= n. Cost: O(n + m) unit comparisons, since every comparison is
-// paid for by the shift that follows it, and the filter tests each window
-// position once before the search moves past it.
 // Fills in search from needle: O(m).
 template <typename Unit, Direction Way>
 void prepare(SearchPlan& search, UnitReading<Unit, Way> needle) noexcept {
@@ -154,14 +150,24 @@ void prepare(SearchPlan& search, UnitReading<Unit, Way> needle) noexcept {
     search.ready = true;
 }
 
+// The reading positions of the disjoint matches of needle in hay from
+// position j on, in reading order, written to out until room of them are;
+// j is left where the search goes on. Fewer than room means hay holds no
+// further match. Requires 2 <= m and room >= 1. A match does not end the
+// loop, so that dense matches cost no call and no set-up each.
+// Cost: O(n + m) unit comparisons, since every comparison is paid for by
+// the shift that follows it, and the filter tests each window position
+// once before the search moves past it.
 template <typename Unit, Direction Way>
 std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
                          SearchPlan& search, FilterState& filter,
-                         FindCandidate<Unit, Way> find_candidate) noexcept {
+                         FindCandidate<Unit, Way> find_candidate, std::size_t& from,
+                         std::size_t* out, std::size_t room) noexcept {
     const std::size_t n = hay.size;
     const std::size_t m = needle.size;
     const Factorisation& plan = search.factors;
-    std::size_t j = 0;
+    std::size_t found = 0;
+    std::size_t j = from;
     // The window at j is known to agree with the needle on its first memory
     // units: what overlapped from the previous window, periodic needles only.
     std::size_t memory = 0;
@@ -172,7 +178,7 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             // Jumping ahead is only safe while nothing is remembered.
             const std::size_t next = find_candidate(hay, needle, j, filter.memory);
             if (next == no_position) {
-                return no_position;
+                break;
             }
             filter.skipped += next - j;
             if (filter.memory.rejected != 0) {
@@ -204,7 +210,14 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             j += i - critical + 1;
             memory = 0;
         } else if (left_part_matches(hay, needle, j, memory, critical)) {
-            return j;
+            // Disjoint matches: the next one starts at or after this end.
+            out[found] = j;
+            j += m;
+            memory = 0;
+            if (++found == room) {
+                break;
+            }
+            continue;
         } else if (plan.periodic) {
             // Short period: the right part matched, the left did not. The
             // next possible start is one period on, and the units that this
@@ -220,24 +233,45 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             count_false_candidates<Unit>(filter, 1);
         }
     }
-    return no_position;
+    from = j;
+    return found;
 }
 
-// A one-unit needle: the C library's byte search for bytes, the vector
-// filter (whose candidates are then matches) for wider units.
+// The reading position of the first unit equal to needle's only one at or
+// after from: the C library's byte search for bytes, the vector filter
+// (whose candidates are then matches) for wider units.
 template <typename Unit, Direction Way>
 std::size_t find_unit(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                      FindCandidate<Unit, Way> find_candidate, FilterMemory& memory) noexcept {
+                      FindCandidate<Unit, Way> find_candidate, FilterMemory& memory,
+                      std::size_t from) noexcept {
     if constexpr (sizeof(Unit) > 1) {
-        return find_candidate(hay, needle, 0, memory);
+        return from < hay.size ? find_candidate(hay, needle, from, memory) : no_position;
     } else if constexpr (Way == Direction::Forward) {
-        const void* at = std::memchr(hay.data, needle[0], hay.size);
+        const void* at = std::memchr(hay.data + from, needle[0], hay.size - from);
         return at == nullptr ? no_position : static_cast<const Unit*>(at) - hay.data;
     } else {
-        const void* at = platform::memrchr(hay.data, needle[0], hay.size);
+        // Reading positions from `from` on are the lowest size - from units.
+        const void* at = platform::memrchr(hay.data, needle[0], hay.size - from);
         return at == nullptr ? no_position
                              : hay.size - 1 - (static_cast<const Unit*>(at) - hay.data);
     }
+}
+
+// The one-unit needle's matches, as two_way_find gives them.
+template <typename Unit, Direction Way>
+std::size_t find_units(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                       FindCandidate<Unit, Way> find_candidate, FilterMemory& memory,
+                       std::size_t& from, std::size_t* out, std::size_t room) noexcept {
+    std::size_t found = 0;
+    while (found < room) {
+        const std::size_t at = find_unit(hay, needle, find_candidate, memory, from);
+        if (at == no_position) {
+            break;
+        }
+        out[found++] = at;
+        from = at + 1;
+    }
+    return found;
 }
 
 }  // namespace
@@ -252,30 +286,32 @@ MatchScanner<Encoding, Way>::MatchScanner(Units string, Units substring) noexcep
 
 // Substring mode; cost over a whole scan: O(n + m).
 template <typename Encoding, Direction Way>
-std::optional<std::size_t> MatchScanner<Encoding, Way>::next_match() noexcept {
+std::size_t MatchScanner<Encoding, Way>::next_matches(std::size_t* out, std::size_t room) noexcept {
     const std::size_t m = substring_.size();
     // Invariant: front_ <= back_, and no match lies outside [front_, back_).
     assert(front_ <= back_ && back_ <= string_.size());
     if (finished_ || back_ - front_ < m) {
         finished_ = true;
-        return std::nullopt;
+        return 0;
     }
     const auto hay = reading<Way>(string_.substr(front_, back_ - front_));
     const auto needle = reading<Way>(substring_);
-    const std::size_t at =
-        m == 1 ? find_unit(hay, needle, find_candidate_, filter_.memory)
-               : two_way_find(hay, needle, plan_, filter_, find_candidate_);
-    if (at == no_position) {
+    std::size_t resume = 0;
+    const std::size_t found =
+        m == 1 ? find_units(hay, needle, find_candidate_, filter_.memory, resume, out, room)
+               : two_way_find(hay, needle, plan_, filter_, find_candidate_, resume, out, room);
+    for (std::size_t k = 0; k < found; ++k) {
+        out[k] = front_ + hay.offset_of(out[k], m);
+    }
+    if (found < room) {
         finished_ = true;
-        return std::nullopt;
-    }
-    const std::size_t start = front_ + hay.offset_of(at, m);
-    if constexpr (Way == Direction::Forward) {
-        front_ = start + m;
+    } else if constexpr (Way == Direction::Forward) {
+        // The batch ended on a match, whose end is where the search resumes.
+        front_ = out[found - 1] + m;
     } else {
-        back_ = start;
+        back_ = out[found - 1];
     }
-    return start;
+    return found;
 }
 
 // Empty-substring mode: every code-point boundary once, 0 and n included;
@@ -311,8 +347,28 @@ std::optional<std::size_t> MatchScanner<Encoding, Way>::next_boundary() noexcept
 }
 
 template <typename Encoding, Direction Way>
+std::size_t MatchScanner<Encoding, Way>::next_batch(std::size_t* out, std::size_t room) noexcept {
+    if (!substring_.empty()) {
+        return next_matches(out, room);
+    }
+    std::size_t found = 0;
+    while (found < room) {
+        const std::optional<std::size_t> at = next_boundary();
+        if (!at) {
+            break;
+        }
+        out[found++] = *at;
+    }
+    return found;
+}
+
+template <typename Encoding, Direction Way>
 std::optional<std::size_t> MatchScanner<Encoding, Way>::next() noexcept {
-    return substring_.empty() ? next_boundary() : next_match();
+    std::size_t start = 0;
+    if (next_batch(&start, 1) == 0) {
+        return std::nullopt;
+    }
+    return start;
 }
 
 template class MatchScanner<Utf8, Direction::Forward>;

@@ -67,8 +67,13 @@ public:
     // once there is none. Cost over a whole scan: O(n + m) unit comparisons.
     std::optional<std::size_t> next() noexcept;
 
+    // The next matches, as next() would give them one at a time, written to
+    // out until room (at least 1) of them are; fewer only when there are no
+    // more. Dense matches cost much less this way than one call each.
+    std::size_t next_batch(std::size_t* out, std::size_t room) noexcept;
+
 private:
-    std::optional<std::size_t> next_match() noexcept;
+    std::size_t next_matches(std::size_t* out, std::size_t room) noexcept;
     std::optional<std::size_t> next_boundary() noexcept;
 
     Units string_;

@@ -40,7 +40,7 @@ TEST(BytePositions, LongRunsCountEveryHit) {
     // that many times over, with and without a tail.
     for (const std::size_t size : {4080u, 4081u, 5000u, 65536u + 7u}) {
         const std::string run(size, 'e');
-        const std::vector<std::size_t> positions = byte_positions(run, 'e');
+        const ostrel::text::IndexList positions = byte_positions(run, 'e');
         ASSERT_EQ(positions.size(), size);
         EXPECT_EQ(positions.capacity(), size);
         for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(positions[i], i);
