@@ -50,37 +50,6 @@ int main(int argc, char**) {
 }
 ]=])
 
-ostrel_check(OSTREL_HAVE_VECTOR_EXTENSIONS [=[
-template <typename T>
-struct VectorOf16 {
-    typedef T Type __attribute__((vector_size(16)));
-};
-using Bytes = VectorOf16<unsigned char>::Type;
-using Words = VectorOf16<unsigned long long>::Type;
-int main(int argc, char**) {
-    Bytes a = {};
-    Bytes b = a + static_cast<unsigned char>(argc);
-    auto same = a == b;
-    Words w = __builtin_bit_cast(Words, b);
-    return static_cast<int>(same[0] + b[3] + w[1]);
-}
-]=])
-
-if(OSTREL_HAVE_VECTOR_EXTENSIONS)
-  ostrel_check(OSTREL_HAVE_SSE2_MOVEMASK [=[
-#include <bit>
-typedef char Chars __attribute__((vector_size(16)));
-typedef unsigned char Bytes __attribute__((vector_size(16)));
-int main(int argc, char**) {
-    Bytes a = {}, b = {};
-    a[0] = static_cast<unsigned char>(argc);
-    return __builtin_ia32_pmovmskb128(std::bit_cast<Chars>(a == b));
-}
-]=])
-else()
-  list(APPEND OSTREL_PLATFORM_DEFINITIONS OSTREL_HAVE_SSE2_MOVEMASK=0)
-endif()
-
 # The initial-exec TLS model is an ELF notion; elsewhere the default model.
 if(OSTREL_IS_ELF)
   ostrel_check(OSTREL_HAVE_TLS_MODEL [=[

@@ -1,10 +1,14 @@
 // The vector widths the text kernels run at, as lane types. A kernel is
-// written once over a width tag W and reads bytes through Vector<W, T>
-// (lanes of T with lane-wise operators, compares giving all-ones lanes) and
-// hit_bits, the one operation that differs per instruction set: gathering a
-// compare's lanes into an integer. Each width is instantiated in its own
-// translation unit, compiled for that instruction set only, and the module
-// picks one when it is imported (platform/vector_width.h).
+// written once over a width tag W and reads its input through Vector<W, T>:
+// lanes of T (8 or 16 bits) with wrapping + and -, & and |, and compares
+// that give a Mask<W, T>, one yes or no per lane. Masks combine with & and
+// |, become an integer (hit_bits), or become lanes again (hit_lanes: every
+// bit of a lane set where it held), which is how the counting kernels add
+// them up. Each width is one vector unit, written with the intrinsics that
+// GCC, Clang and MSVC share (platform/lanes_x86.h, platform/lanes_neon.h),
+// or the plain C++ lanes of portable.h. Each width is instantiated in its
+// own translation unit, compiled for that instruction set only, and the
+// module picks one when it is imported (platform/vector_width.h).
 #pragma once
 
 #include "platform/portable.h"
@@ -15,25 +19,39 @@
 #include <cstring>
 #include <type_traits>
 
-#if OSTREL_HAVE_VECTOR_EXTENSIONS && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define OSTREL_X86_LANES 1
+// The vector unit of the 16-byte width, from the compiler's own macros:
+// SSE2 on every x86-64 and on 32-bit x86 where it is enabled (not in
+// Debian i386's i686 baseline), NEON on little-endian ARM. The plain lanes
+// elsewhere, and everywhere under OSTREL_PORTABLE.
+#if !defined(OSTREL_PORTABLE) &&                                                           \
+    (defined(__x86_64__) || defined(_M_X64) || (defined(__i386__) && defined(__SSE2__)) || \
+     (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define OSTREL_LANES_SSE2 1
 #else
-#define OSTREL_X86_LANES 0
+#define OSTREL_LANES_SSE2 0
 #endif
-#if OSTREL_HAVE_VECTOR_EXTENSIONS && defined(__ARM_NEON) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#include <arm_neon.h>
-#define OSTREL_NEON_LANES 1
+#if !defined(OSTREL_PORTABLE) && !OSTREL_LANES_SSE2 &&  \
+    ((defined(__ARM_NEON) && defined(__BYTE_ORDER__) && \
+      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ||     \
+     defined(_M_ARM64))
+#define OSTREL_LANES_NEON 1
 #else
-#define OSTREL_NEON_LANES 0
+#define OSTREL_LANES_NEON 0
+#endif
+// AVX2 and AVX-512BW, for the 32- and 64-byte widths, on x86-64 only; the
+// files of those widths alone are compiled for them (GCC and Clang need a
+// flag for that, MSVC emits any intrinsic it is given).
+#if !defined(OSTREL_PORTABLE) && (defined(__x86_64__) || (defined(_M_X64) && !defined(_M_ARM64EC)))
+#define OSTREL_LANES_WIDE_X86 1
+#else
+#define OSTREL_LANES_WIDE_X86 0
 #endif
 
 namespace ostrel::platform {
 
 // The width tags. Plain is the C++ stand-in of portable.h, chosen on
 // request so that it stays tested on machines with a vector unit; Bytes16
-// is the vector extension at 16 bytes (SSE2, NEON, or plain words);
+// is the build's 16-byte vector unit (SSE2, NEON, or the plain lanes);
 // Bytes32 and Bytes64 exist on x86-64 builds only, for AVX2 and AVX-512BW.
 struct PlainWidth {
     static constexpr std::size_t bytes = 16;
@@ -52,7 +70,8 @@ struct Bytes64 {
 // Bytes16 under a tag of their own, so that code compiled for W's
 // instruction set never shares a symbol with the baseline's copy of the
 // same template (the linker keeps one copy of each, and it must not be the
-// one that needs the wider instruction set).
+// one that needs the wider instruction set). Every type and function below
+// therefore takes the width tag, even where the code would be the same.
 template <typename Wide>
 struct Bytes16Within {
     static constexpr std::size_t bytes = 16;
@@ -68,60 +87,112 @@ inline constexpr bool is_bytes16<Bytes16Within<Wide>> = true;
 template <typename W>
 using Narrow16 = std::conditional_t<(W::bytes > 16), Bytes16Within<W>, W>;
 
-template <typename T, std::size_t Bytes>
-struct VectorOf {
-    typedef T Type __attribute__((vector_size(Bytes)));
-};
+// The vector units, and the one each width uses.
+enum class Unit { Plain, Sse2, Neon, Avx2, Avx512 };
+
+inline constexpr Unit unit16 = OSTREL_LANES_SSE2   ? Unit::Sse2
+                               : OSTREL_LANES_NEON ? Unit::Neon
+                                                   : Unit::Plain;
+
+template <typename W>
+inline constexpr Unit unit_of = is_bytes16<W> ? unit16 : Unit::Plain;
+template <>
+inline constexpr Unit unit_of<Bytes32> = OSTREL_LANES_WIDE_X86 ? Unit::Avx2 : Unit::Plain;
+template <>
+inline constexpr Unit unit_of<Bytes64> = OSTREL_LANES_WIDE_X86 ? Unit::Avx512 : Unit::Plain;
+
+// The lane types a vector unit takes: integers of 8 or 16 bits (char16_t
+// among them).
+template <typename T>
+inline constexpr bool is_lane = std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2);
+
+// A vector unit's lanes and masks: a specialisation per unit in the
+// headers included below, each holding the unit's register.
+template <typename W, typename T, Unit = unit_of<W>>
+struct Lanes;
+template <typename W, typename T, Unit = unit_of<W>>
+struct Hits;
 
 template <typename W, typename T>
-struct VectorType {
-    using Type = typename VectorOf<T, W::bytes>::Type;
-};
-template <typename T>
-struct VectorType<PlainWidth, T> {
-    using Type = Lanes16Fallback<T>;
-};
-template <typename T>
-struct VectorType<Bytes16, T> {
-    using Type = Lanes16<T>;
-};
-template <typename Wide, typename T>
-struct VectorType<Bytes16Within<Wide>, T> {
-    using Type = Lanes16<T>;
-};
+using Vector = std::conditional_t<unit_of<W> == Unit::Plain, Lanes16Fallback<T>, Lanes<W, T>>;
 
+// What a compare of two Vector<W, T> gives.
 template <typename W, typename T>
-using Vector = typename VectorType<W, T>::Type;
+using Mask =
+    std::conditional_t<unit_of<W> == Unit::Plain, typename Lanes16Fallback<T>::Mask, Hits<W, T>>;
 
 // Lanes of T per vector of width W.
 template <typename W, typename T>
 inline constexpr std::size_t lane_count = W::bytes / sizeof(T);
 
+}  // namespace ostrel::platform
+
+#if OSTREL_LANES_SSE2 || OSTREL_LANES_WIDE_X86
+#include "platform/lanes_x86.h"
+#endif
+#if OSTREL_LANES_NEON
+#include "platform/lanes_neon.h"
+#endif
+
+namespace ostrel::platform {
+
+// How many bits hit_bits gives each lane of T: one per byte of the lane
+// from a byte mask (SSE2, AVX2, the plain lanes), four per byte from NEON's
+// narrowing shift, one per lane from an AVX-512 mask register.
+template <typename W, typename T>
+consteval unsigned hit_bits_per_lane() noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
+        return static_cast<unsigned>(sizeof(T));
+    } else {
+        return Hits<W, T>::bits_per_lane;
+    }
+}
+template <typename W, typename T>
+inline constexpr unsigned bits_per_lane = hit_bits_per_lane<W, T>();
+
+// The 16 bytes at `at`, read as lanes of T (through memcpy or an unaligned
+// load, so any object's bytes may be read).
 template <typename W, typename T>
 Vector<W, T> load(const T* at) noexcept {
-    Vector<W, T> lanes;
-    std::memcpy(&lanes, at, sizeof lanes);
-    return lanes;
-}
-
-// value in every lane. The vector extension broadcasts a scalar operand in
-// one instruction; the plain stand-in is filled as an array. (Setting a
-// vector's lanes one at a time makes GCC store them to memory one by one,
-// and a wide vector copied from an array stays in memory in the loop.)
-template <typename W, typename T>
-Vector<W, T> splat(T value) noexcept {
-    if constexpr (std::is_same_v<Vector<W, T>, Lanes16Fallback<T>>) {
-        return Lanes16Fallback<T>::splat(value);
+    if constexpr (unit_of<W> == Unit::Plain) {
+        Vector<W, T> lanes;
+        std::memcpy(&lanes, at, sizeof lanes);
+        return lanes;
     } else {
-        const Vector<W, T> zero = {};
-        return zero + value;
+        return Lanes<W, T>::load(at);
     }
 }
 
-// How many bits hit_bits gives each byte of a vector: 4 with NEON's
-// narrowing shift, 1 elsewhere.
-template <typename W>
-inline constexpr unsigned bits_per_byte = OSTREL_NEON_LANES&& is_bytes16<W> ? 4 : 1;
+// value in every lane.
+template <typename W, typename T>
+Vector<W, T> splat(T value) noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
+        return Lanes16Fallback<T>::splat(value);
+    } else {
+        return Lanes<W, T>::splat(value);
+    }
+}
+
+// 0 in every lane.
+template <typename W, typename T>
+Vector<W, T> zero() noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
+        return Lanes16Fallback<T>{};
+    } else {
+        return Lanes<W, T>::zero();
+    }
+}
+
+// The same bytes as lanes of U, a type of T's size.
+template <typename U, typename W, typename Lanes>
+Vector<W, U> reinterpret(const Lanes& lanes) noexcept {
+    static_assert(sizeof(Vector<W, U>) == sizeof(Lanes));
+    if constexpr (unit_of<W> == Unit::Plain) {
+        return std::bit_cast<Vector<W, U>>(lanes);
+    } else {
+        return {lanes.v};
+    }
+}
 
 namespace lanes_detail {
 
@@ -139,62 +210,74 @@ unsigned word_hit_bits(std::uint64_t bytes) noexcept {
     return static_cast<unsigned>(((bytes & (every_byte << 7)) * 0x0002040810204081u) >> 56);
 }
 
-template <typename W, typename Mask>
-std::uint64_t words_hit_bits(const Mask& hits) noexcept {
-    constexpr std::size_t words = W::bytes / 8;
-    std::uint64_t word[words];
+template <typename W, typename Lanes>
+std::uint64_t words_hit_bits(const Lanes& hits) noexcept {
+    static_assert(sizeof(Lanes) == 16);
+    std::uint64_t word[2];
     std::memcpy(word, &hits, sizeof word);
-    std::uint64_t bits = 0;
-    for (std::size_t k = 0; k < words; ++k)
-        bits |= std::uint64_t{word_hit_bits<W>(word[k])} << 8 * k;
-    return bits;
+    return word_hit_bits<W>(word[0]) | std::uint64_t{word_hit_bits<W>(word[1])} << 8;
 }
 
 }  // namespace lanes_detail
 
-// The lanes of a lane-wise compare (every bit of a lane set where it held,
-// none elsewhere) as an integer: bits_per_byte<W> bits for each byte, the
-// byte at memory offset k at bit k * bits_per_byte<W>; a lane of T takes
-// sizeof(T) of those groups, all set or all clear.
-template <typename W, typename Mask>
-std::uint64_t hit_bits(const Mask& hits) noexcept {
-    static_assert(sizeof(Mask) == W::bytes);
-#if OSTREL_X86_LANES
-    if constexpr (std::is_same_v<W, Bytes64>) {
-        return _mm512_movepi8_mask(std::bit_cast<__m512i>(hits));
-    } else if constexpr (std::is_same_v<W, Bytes32>) {
-        return static_cast<std::uint32_t>(_mm256_movemask_epi8(std::bit_cast<__m256i>(hits)));
-    } else if constexpr (is_bytes16<W>) {
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(hits)));
-    } else {
+// The lanes of a compare of lanes of T as an integer: bits_per_lane<W, T>
+// bits for each lane, the lane at memory offset k at bit k * bits_per_lane<W, T>, all set
+// where the lane held and all clear elsewhere.
+template <typename W, typename Hits>
+std::uint64_t hit_bits(const Hits& hits) noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
         return lanes_detail::words_hit_bits<W>(hits);
-    }
-#elif OSTREL_NEON_LANES
-    if constexpr (is_bytes16<W>) {
-        // Each byte narrowed to the four bits around its middle: 0xF or 0.
-        const uint8x8_t nibbles =
-            vshrn_n_u16(vreinterpretq_u16_u8(std::bit_cast<uint8x16_t>(hits)), 4);
-        return vget_lane_u64(vreinterpret_u64_u8(nibbles), 0);
     } else {
-        return lanes_detail::words_hit_bits<W>(hits);
+        return hits.bits();
     }
-#else
-    return lanes_detail::words_hit_bits<W>(hits);
-#endif
 }
 
-// Whether any lane of a compare is set.
-template <typename W, typename Mask>
-bool any_hit(const Mask& hits) noexcept {
-    return hit_bits<W>(hits) != 0;
+// Whether any lane of a compare held.
+template <typename W, typename Hits>
+bool any_hit(const Hits& hits) noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
+        return lanes_detail::words_hit_bits<W>(hits) != 0;
+    } else {
+        return hits.any();
+    }
 }
 
-// The sum of all lanes of a vector of unsigned lanes.
+// A compare as lanes of U (of the compared lanes' size): every bit set where it held (the
+// value -1, so that subtracting it counts the lane), 0 elsewhere.
+template <typename U, typename W, typename Hits>
+Vector<W, U> hit_lanes(const Hits& hits) noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
+        return std::bit_cast<Vector<W, U>>(hits);
+    } else {
+        return hits.template lanes<U>();
+    }
+}
+
+// The sum of the byte lanes of a vector.
+template <typename W>
+std::size_t byte_sum(const Vector<W, unsigned char>& bytes) noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
+        std::size_t sum = 0;
+        for (const unsigned char lane : bytes.lane) sum += lane;
+        return sum;
+    } else {
+        return bytes.byte_sum();
+    }
+}
+
+// The sum of the lanes of a vector of unsigned 8- or 16-bit lanes. A 16-bit
+// lane is lo + 256 * hi of its bytes, so the sum is the sum of all bytes
+// plus 255 times that of the high ones.
 template <typename W, typename T>
 std::size_t lane_sum(const Vector<W, T>& lanes) noexcept {
-    std::size_t sum = 0;
-    for (std::size_t k = 0; k < lane_count<W, T>; ++k) sum += lanes[k];
-    return sum;
+    static_assert(std::is_unsigned_v<T> || std::is_same_v<T, char16_t>);
+    const auto bytes = reinterpret<unsigned char, W>(lanes);
+    if constexpr (sizeof(T) == 1) {
+        return byte_sum<W>(bytes);
+    } else {
+        const auto high = reinterpret<unsigned char, W>(lanes & splat<W>(static_cast<T>(0xFF00)));
+        return byte_sum<W>(bytes) + 255 * byte_sum<W>(high);
+    }
 }
 
 }  // namespace ostrel::platform

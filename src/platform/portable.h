@@ -22,27 +22,6 @@
 #endif
 #endif
 
-// Vector extensions: GCC's and Clang's vector_size types, with lane-wise
-// operators and []; Lanes16 below is the type or its plain C++ stand-in,
-// which is built everywhere so that it can also be chosen at run time
-// (platform/lanes.h).
-#ifndef OSTREL_HAVE_VECTOR_EXTENSIONS
-#if !defined(OSTREL_PORTABLE) && (defined(__GNUC__) || defined(__clang__))
-#define OSTREL_HAVE_VECTOR_EXTENSIONS 1
-#else
-#define OSTREL_HAVE_VECTOR_EXTENSIONS 0
-#endif
-#endif
-
-// x86's pmovmskb (one bit per byte lane), a builtin on the vector type.
-#ifndef OSTREL_HAVE_SSE2_MOVEMASK
-#if OSTREL_HAVE_VECTOR_EXTENSIONS && defined(__SSE2__)
-#define OSTREL_HAVE_SSE2_MOVEMASK 1
-#else
-#define OSTREL_HAVE_SSE2_MOVEMASK 0
-#endif
-#endif
-
 // Initial-exec TLS: an ELF model (GCC and Clang spell it as an attribute)
 // that spares each access a __tls_get_addr call. Elsewhere the variable
 // keeps the toolchain's default model.
@@ -92,18 +71,19 @@ inline const void* memrchr(const void* data, unsigned char byte, std::size_t siz
 #endif
 }
 
-// Sixteen bytes as lanes of T with the lane-wise operations of the vector
-// type that the kernels use: arithmetic and bitwise operators wrap in each
-// lane, a scalar operand stands for that value in every lane, and a compare
-// gives a lane of the same width with every bit set where it holds and 0
-// elsewhere. Compilers vectorise the loops where they can.
+// Sixteen bytes as lanes of T with the lane-wise operations of a vector
+// unit that the kernels use (platform/lanes.h): arithmetic and bitwise
+// operators wrap in each lane, a scalar operand stands for that value in
+// every lane, and a compare gives a lane of the same width with every bit
+// set where it holds and 0 elsewhere. Plain C++ for CPUs without a vector
+// unit the module knows; compilers vectorise the loops where they can.
 template <typename T>
 struct Lanes16Fallback {
     static_assert(std::is_integral_v<T> && 16 % sizeof(T) == 0);
     static constexpr std::size_t count = 16 / sizeof(T);
     using Mask = Lanes16Fallback<std::make_signed_t<T> >;
 
-    T lane[count];  // as uninitialised as the vector type
+    T lane[count];  // left uninitialised, as a register is
 
     T& operator[](std::size_t k) noexcept { return lane[k]; }
     T operator[](std::size_t k) const noexcept { return lane[k]; }
@@ -180,25 +160,5 @@ struct Lanes16Fallback {
     OSTREL_LANES16_SCALAR(>=)
 #undef OSTREL_LANES16_SCALAR
 };
-
-#if OSTREL_HAVE_VECTOR_EXTENSIONS
-// Sixteen bytes as lanes of T: SSE2 on x86-64, NEON on AArch64, plain word
-// operations where there is no vector unit. GCC ignores the attribute on a
-// dependent type in an alias template, but not on a class member's typedef.
-template <typename T>
-struct VectorOf16 {
-    typedef T Type __attribute__((vector_size(16)));
-};
-template <typename T>
-using Lanes16 = typename VectorOf16<T>::Type;
-#else
-template <typename T>
-using Lanes16 = Lanes16Fallback<T>;
-#endif
-static_assert(sizeof(Lanes16<unsigned char>) == 16 && sizeof(Lanes16<std::uint64_t>) == 16);
-
-// The number of lanes of T in a Lanes16<T>.
-template <typename T>
-inline constexpr std::size_t lanes16_count = 16 / sizeof(T);
 
 }  // namespace ostrel::platform

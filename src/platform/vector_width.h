@@ -5,6 +5,36 @@
 #include <optional>
 #include <string_view>
 
+// Whether the build holds the 32- and 64-byte widths: CMake decides, and
+// compiles their files for AVX2 and AVX-512BW. A build without its answer
+// holds them where no flag is needed: MSVC on x64, which emits any
+// intrinsic it is given, or a GCC or Clang build that targets the
+// instruction set everywhere.
+#if !defined(OSTREL_BUILD_WIDTH_32) || !defined(OSTREL_BUILD_WIDTH_64)
+#if !defined(OSTREL_PORTABLE) && defined(_MSC_VER) && !defined(__clang__) && defined(_M_X64) && \
+    !defined(_M_ARM64EC)
+#define OSTREL_WIDE_BY_DEFAULT 1
+#else
+#define OSTREL_WIDE_BY_DEFAULT 0
+#endif
+#endif
+#ifndef OSTREL_BUILD_WIDTH_32
+#if OSTREL_WIDE_BY_DEFAULT || \
+    (!defined(OSTREL_PORTABLE) && defined(__x86_64__) && defined(__AVX2__))
+#define OSTREL_BUILD_WIDTH_32 1
+#else
+#define OSTREL_BUILD_WIDTH_32 0
+#endif
+#endif
+#ifndef OSTREL_BUILD_WIDTH_64
+#if OSTREL_WIDE_BY_DEFAULT || (!defined(OSTREL_PORTABLE) && defined(__x86_64__) && \
+                               defined(__AVX2__) && defined(__AVX512BW__))
+#define OSTREL_BUILD_WIDTH_64 1
+#else
+#define OSTREL_BUILD_WIDTH_64 0
+#endif
+#endif
+
 namespace ostrel::platform {
 
 // Plain is the portable C++ stand-in for 16-byte vectors; the others are

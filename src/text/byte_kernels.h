@@ -1,7 +1,7 @@
 // One-byte passes over a run of bytes, written once over the vector width W
 // (platform/lanes.h): counting the bytes that pass a test, and listing the
-// offsets of one byte value. A block is tested as one vector, and a passing
-// byte compares as 0xFF; the wider widths hand what is left below a block
+// offsets of one byte value. A block is tested as one vector, a mask of the
+// passing bytes; the wider widths hand what is left below a block
 // to 16-byte steps, and the last, short block is read so that nothing
 // outside the run is touched.
 #pragma once
@@ -29,34 +29,25 @@ struct High {
     template <typename W>
     auto lanes(const platform::Vector<W, unsigned char>& block) const noexcept {
         // As signed bytes these are the negative ones: one compare.
-        const auto bytes = std::bit_cast<platform::Vector<W, signed char>>(block);
+        const auto bytes = platform::reinterpret<signed char, W>(block);
         return bytes < platform::splat<W>(static_cast<signed char>(0));
     }
 };
 
-// The sum of the eight bytes of a word, each at most 31. (W only gives
-// each width's translation unit its own copy.)
-template <typename W>
-std::size_t byte_sum(std::uint64_t bytes) noexcept {
-    return static_cast<std::size_t>((bytes * 0x0101010101010101u) >> 56);
-}
-
 // Counts passing bytes in whole blocks from *at on, moving *at past them.
-// Hits are summed per byte lane and folded into the total after 31 blocks,
-// while each word's byte sum still fits in a byte.
+// Hits are counted per byte lane and summed after 255 blocks, before a lane
+// can wrap.
 template <typename W, typename Test>
 std::size_t count_blocks(const unsigned char* data, std::size_t size, std::size_t& i,
                          Test test) noexcept {
-    using Block = platform::Vector<W, unsigned char>;
-    using Words = platform::Vector<W, std::uint64_t>;
-    constexpr std::size_t fold_every = 31;
+    constexpr std::size_t fold_every = 255;
     std::size_t total = 0;
     while (size - i >= W::bytes) {
-        Block lanes = {};
+        auto lanes = platform::zero<W, unsigned char>();
         for (std::size_t k = 0; k < fold_every && size - i >= W::bytes; ++k, i += W::bytes)
-            lanes -= std::bit_cast<Block>(test.template lanes<W>(platform::load<W>(data + i)));
-        const Words words = std::bit_cast<Words>(lanes);
-        for (std::size_t k = 0; k < W::bytes / 8; ++k) total += byte_sum<W>(words[k]);
+            lanes -= platform::hit_lanes<unsigned char, W>(
+                test.template lanes<W>(platform::load<W>(data + i)));
+        total += platform::byte_sum<W>(lanes);
     }
     return total;
 }
@@ -64,10 +55,14 @@ std::size_t count_blocks(const unsigned char* data, std::size_t size, std::size_
 template <typename W>
 using Narrow = platform::Narrow16<W>;
 
+// Hit bits per byte of W's masks.
+template <typename W>
+inline constexpr unsigned bits_per_byte = platform::bits_per_lane<W, unsigned char>;
+
 // One bit per passing byte: the lowest of each byte's group of hit bits.
 template <typename W>
-inline constexpr std::uint64_t lowest_bits =
-    platform::bits_per_byte<W> == 1 ? ~std::uint64_t{0} : 0x1111111111111111u;
+inline constexpr std::uint64_t lowest_bits = ~std::uint64_t{0} /
+                                             ((std::uint64_t{1} << bits_per_byte<W>)-1);
 
 // The hit bits of the last, short block of the run, which starts at
 // data + i (the bit group k for byte i + k). It is read as the run's last
@@ -76,16 +71,16 @@ template <typename W, typename Test>
 std::uint64_t tail_hits(const unsigned char* data, std::size_t size, std::size_t i,
                         Test test) noexcept {
     static_assert(W::bytes == 16);
-    constexpr unsigned per_byte = platform::bits_per_byte<W>;
+    constexpr unsigned per_byte = bits_per_byte<W>;
     const std::size_t left = size - i;
     if (size >= W::bytes) {
         const auto block = platform::load<W>(data + size - W::bytes);
         return platform::hit_bits<W>(test.template lanes<W>(block)) >>
                (per_byte * (W::bytes - left));
     }
-    platform::Vector<W, unsigned char> block = {};
-    std::memcpy(&block, data + i, left);
-    return platform::hit_bits<W>(test.template lanes<W>(block)) &
+    unsigned char bytes[W::bytes] = {};
+    std::memcpy(bytes, data + i, left);
+    return platform::hit_bits<W>(test.template lanes<W>(platform::load<W>(bytes))) &
            ((std::uint64_t{1} << (per_byte * left)) - 1);
 }
 
@@ -105,7 +100,7 @@ std::size_t count_where(const unsigned char* data, std::size_t size, Test test) 
 template <typename W>
 std::size_t* list_blocks(const unsigned char* data, std::size_t size, std::size_t& i,
                          unsigned char byte, std::size_t* out) noexcept {
-    constexpr unsigned per_byte = platform::bits_per_byte<W>;
+    constexpr unsigned per_byte = bits_per_byte<W>;
     const Equals test{byte};
     for (; size - i >= W::bytes; i += W::bytes) {
         std::uint64_t bits = platform::hit_bits<W>(test.lanes<W>(platform::load<W>(data + i)));
@@ -120,7 +115,7 @@ std::size_t* list_blocks(const unsigned char* data, std::size_t size, std::size_
 template <typename W>
 std::size_t list_positions(const unsigned char* data, std::size_t size, unsigned char byte,
                            std::size_t* out) noexcept {
-    constexpr unsigned per_byte = platform::bits_per_byte<Narrow<W>>;
+    constexpr unsigned per_byte = bits_per_byte<Narrow<W>>;
     std::size_t* const first = out;
     std::size_t i = 0;
     out = list_blocks<W>(data, size, i, byte, out);

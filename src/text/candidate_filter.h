@@ -32,7 +32,7 @@ namespace candidate_detail {
 template <typename W, typename Value, Direction Way>
 std::size_t first_hit(std::uint64_t bits) noexcept {
     constexpr std::size_t lanes = platform::lane_count<W, Value>;
-    constexpr std::size_t lane_bits = platform::bits_per_byte<W> * sizeof(Value);
+    constexpr std::size_t lane_bits = platform::bits_per_lane<W, Value>;
     if constexpr (Way == Direction::Forward) {
         return static_cast<std::size_t>(std::countr_zero(bits)) / lane_bits;
     } else {

@@ -15,11 +15,11 @@ namespace ostrel::text::utf16_kernels {
 template <typename W>
 using UnitLanes = platform::Vector<W, std::uint16_t>;
 
-// A lane-wise compare yields all bits set (0xFFFF) where it holds, and
+// A lane-wise compare as lanes: all bits set (0xFFFF) where it holds, and
 // adding that is subtracting 1; the weights below are sums of such terms.
 template <typename W, typename Mask>
 UnitLanes<W> as_units(const Mask& holds) noexcept {
-    return std::bit_cast<UnitLanes<W>>(holds);
+    return platform::hit_lanes<std::uint16_t, W>(holds);
 }
 
 // 1 for a unit that starts a code point (not a low surrogate), else 0.
@@ -71,7 +71,7 @@ std::size_t sum_blocks(const char16_t* data, std::size_t size, std::size_t& at) 
     std::size_t vectors_left = (size - at) / lanes;
     while (vectors_left != 0) {
         const std::size_t block = vectors_left < block_vectors ? vectors_left : block_vectors;
-        UnitLanes<W> total = {};
+        auto total = platform::zero<W, std::uint16_t>();
         for (std::size_t i = 0; i < block; ++i, at += lanes)
             total += Weight::template lanes<W>(platform::load<W>(units + at));
         sum += platform::lane_sum<W, std::uint16_t>(total);

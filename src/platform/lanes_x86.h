@@ -1,0 +1,262 @@
+// The x86 vector units of platform/lanes.h: SSE2 at 16 bytes, AVX2 at 32,
+// AVX-512BW at 64, written with the <immintrin.h> intrinsics that GCC, Clang
+// and MSVC share. Lanes hold one register; a compare gives a register of
+// all-ones lanes (SSE2, AVX2) or a mask register, one bit per lane
+// (AVX-512). Only the 8- and 16-bit lane operations the kernels use are
+// here, and the compares only in the signedness x86 has them for: signed <,
+// unsigned >=. Included by platform/lanes.h only.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace ostrel::platform {
+
+namespace x86_detail {
+
+// The sum of the two 64-bit halves of sums, each below 2^31 (a psadbw
+// result: at most 8 * 255 per half). W as everywhere here: each width's
+// translation unit keeps its own copy.
+template <typename W>
+std::size_t add_halves(__m128i sums) noexcept {
+    const __m128i both = _mm_add_epi32(sums, _mm_unpackhi_epi64(sums, sums));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(both));
+}
+
+}  // namespace x86_detail
+
+#if OSTREL_LANES_SSE2
+template <typename W, typename T>
+struct Hits<W, T, Unit::Sse2> {
+    static constexpr unsigned bits_per_lane = sizeof(T);
+    __m128i v;  // a lane of all ones where the compare held, 0 elsewhere
+
+    friend Hits operator&(Hits a, Hits b) noexcept { return {_mm_and_si128(a.v, b.v)}; }
+    friend Hits operator|(Hits a, Hits b) noexcept { return {_mm_or_si128(a.v, b.v)}; }
+    std::uint64_t bits() const noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+    bool any() const noexcept { return _mm_movemask_epi8(v) != 0; }
+    template <typename U>
+    Lanes<W, U> lanes() const noexcept {
+        return {v};
+    }
+};
+
+template <typename W, typename T>
+struct Lanes<W, T, Unit::Sse2> {
+    static_assert(W::bytes == 16 && is_lane<T>);
+    static constexpr bool bytes = sizeof(T) == 1;
+    __m128i v;
+
+    static Lanes load(const T* at) noexcept {
+        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))};
+    }
+    static Lanes zero() noexcept { return {_mm_setzero_si128()}; }
+    static Lanes splat(T value) noexcept {
+        if constexpr (bytes) {
+            return {_mm_set1_epi8(static_cast<char>(value))};
+        } else {
+            return {_mm_set1_epi16(static_cast<short>(value))};
+        }
+    }
+
+    friend Lanes operator+(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm_add_epi8(a.v, b.v) : _mm_add_epi16(a.v, b.v)};
+    }
+    friend Lanes operator-(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm_sub_epi8(a.v, b.v) : _mm_sub_epi16(a.v, b.v)};
+    }
+    friend Lanes operator&(Lanes a, Lanes b) noexcept { return {_mm_and_si128(a.v, b.v)}; }
+    friend Lanes operator|(Lanes a, Lanes b) noexcept { return {_mm_or_si128(a.v, b.v)}; }
+    Lanes& operator+=(Lanes b) noexcept { return *this = *this + b; }
+    Lanes& operator-=(Lanes b) noexcept { return *this = *this - b; }
+
+    friend Hits<W, T> operator==(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm_cmpeq_epi8(a.v, b.v) : _mm_cmpeq_epi16(a.v, b.v)};
+    }
+    friend Hits<W, T> operator!=(Lanes a, Lanes b) noexcept {
+        return {_mm_xor_si128((a == b).v, _mm_set1_epi32(-1))};
+    }
+    friend Hits<W, T> operator<(Lanes a, Lanes b) noexcept {
+        static_assert(std::is_signed_v<T>, "x86 compares signed lanes for order");
+        return {bytes ? _mm_cmpgt_epi8(b.v, a.v) : _mm_cmpgt_epi16(b.v, a.v)};
+    }
+    // a >= b where the saturating b - a is 0 (SSE2 has no unsigned 16-bit
+    // maximum).
+    friend Hits<W, T> operator>=(Lanes a, Lanes b) noexcept {
+        static_assert(!std::is_signed_v<T>, "x86 compares unsigned lanes for >=");
+        const __m128i short_of = bytes ? _mm_subs_epu8(b.v, a.v) : _mm_subs_epu16(b.v, a.v);
+        return {bytes ? _mm_cmpeq_epi8(short_of, _mm_setzero_si128())
+                      : _mm_cmpeq_epi16(short_of, _mm_setzero_si128())};
+    }
+
+    std::size_t byte_sum() const noexcept {
+        return x86_detail::add_halves<W>(_mm_sad_epu8(v, _mm_setzero_si128()));
+    }
+};
+#endif  // OSTREL_LANES_SSE2
+
+#if OSTREL_LANES_WIDE_X86
+template <typename W, typename T>
+struct Hits<W, T, Unit::Avx2> {
+    static constexpr unsigned bits_per_lane = sizeof(T);
+    __m256i v;  // a lane of all ones where the compare held, 0 elsewhere
+
+    friend Hits operator&(Hits a, Hits b) noexcept { return {_mm256_and_si256(a.v, b.v)}; }
+    friend Hits operator|(Hits a, Hits b) noexcept { return {_mm256_or_si256(a.v, b.v)}; }
+    std::uint64_t bits() const noexcept {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    }
+    bool any() const noexcept { return _mm256_movemask_epi8(v) != 0; }
+    template <typename U>
+    Lanes<W, U> lanes() const noexcept {
+        return {v};
+    }
+};
+
+template <typename W, typename T>
+struct Lanes<W, T, Unit::Avx2> {
+    static_assert(W::bytes == 32 && is_lane<T>);
+    static constexpr bool bytes = sizeof(T) == 1;
+    __m256i v;
+
+    static Lanes load(const T* at) noexcept {
+        return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))};
+    }
+    static Lanes zero() noexcept { return {_mm256_setzero_si256()}; }
+    static Lanes splat(T value) noexcept {
+        if constexpr (bytes) {
+            return {_mm256_set1_epi8(static_cast<char>(value))};
+        } else {
+            return {_mm256_set1_epi16(static_cast<short>(value))};
+        }
+    }
+
+    friend Lanes operator+(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm256_add_epi8(a.v, b.v) : _mm256_add_epi16(a.v, b.v)};
+    }
+    friend Lanes operator-(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm256_sub_epi8(a.v, b.v) : _mm256_sub_epi16(a.v, b.v)};
+    }
+    friend Lanes operator&(Lanes a, Lanes b) noexcept { return {_mm256_and_si256(a.v, b.v)}; }
+    friend Lanes operator|(Lanes a, Lanes b) noexcept { return {_mm256_or_si256(a.v, b.v)}; }
+    Lanes& operator+=(Lanes b) noexcept { return *this = *this + b; }
+    Lanes& operator-=(Lanes b) noexcept { return *this = *this - b; }
+
+    friend Hits<W, T> operator==(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm256_cmpeq_epi8(a.v, b.v) : _mm256_cmpeq_epi16(a.v, b.v)};
+    }
+    friend Hits<W, T> operator!=(Lanes a, Lanes b) noexcept {
+        return {_mm256_xor_si256((a == b).v, _mm256_set1_epi32(-1))};
+    }
+    friend Hits<W, T> operator<(Lanes a, Lanes b) noexcept {
+        static_assert(std::is_signed_v<T>, "x86 compares signed lanes for order");
+        return {bytes ? _mm256_cmpgt_epi8(b.v, a.v) : _mm256_cmpgt_epi16(b.v, a.v)};
+    }
+    // a >= b where a is the larger of the two.
+    friend Hits<W, T> operator>=(Lanes a, Lanes b) noexcept {
+        static_assert(!std::is_signed_v<T>, "x86 compares unsigned lanes for >=");
+        return {bytes ? _mm256_cmpeq_epi8(_mm256_max_epu8(a.v, b.v), a.v)
+                      : _mm256_cmpeq_epi16(_mm256_max_epu16(a.v, b.v), a.v)};
+    }
+
+    std::size_t byte_sum() const noexcept {
+        const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
+        return x86_detail::add_halves<W>(
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
+    }
+};
+
+template <typename W, typename T>
+struct Hits<W, T, Unit::Avx512> {
+    static constexpr unsigned bits_per_lane = 1;
+    using Bits = std::conditional_t<sizeof(T) == 1, __mmask64, __mmask32>;
+    Bits m;  // bit k set where lane k held
+
+    friend Hits operator&(Hits a, Hits b) noexcept { return {static_cast<Bits>(a.m & b.m)}; }
+    friend Hits operator|(Hits a, Hits b) noexcept { return {static_cast<Bits>(a.m | b.m)}; }
+    std::uint64_t bits() const noexcept { return m; }
+    bool any() const noexcept { return m != 0; }
+    template <typename U>
+    Lanes<W, U> lanes() const noexcept {
+        if constexpr (sizeof(T) == 1) {
+            return {_mm512_movm_epi8(m)};
+        } else {
+            return {_mm512_movm_epi16(m)};
+        }
+    }
+};
+
+template <typename W, typename T>
+struct Lanes<W, T, Unit::Avx512> {
+    static_assert(W::bytes == 64 && is_lane<T>);
+    static constexpr bool bytes = sizeof(T) == 1;
+    __m512i v;
+
+    static Lanes load(const T* at) noexcept { return {_mm512_loadu_si512(at)}; }
+    static Lanes zero() noexcept { return {_mm512_setzero_si512()}; }
+    static Lanes splat(T value) noexcept {
+        if constexpr (bytes) {
+            return {_mm512_set1_epi8(static_cast<char>(value))};
+        } else {
+            return {_mm512_set1_epi16(static_cast<short>(value))};
+        }
+    }
+
+    friend Lanes operator+(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm512_add_epi8(a.v, b.v) : _mm512_add_epi16(a.v, b.v)};
+    }
+    friend Lanes operator-(Lanes a, Lanes b) noexcept {
+        return {bytes ? _mm512_sub_epi8(a.v, b.v) : _mm512_sub_epi16(a.v, b.v)};
+    }
+    friend Lanes operator&(Lanes a, Lanes b) noexcept { return {_mm512_and_si512(a.v, b.v)}; }
+    friend Lanes operator|(Lanes a, Lanes b) noexcept { return {_mm512_or_si512(a.v, b.v)}; }
+    Lanes& operator+=(Lanes b) noexcept { return *this = *this + b; }
+    Lanes& operator-=(Lanes b) noexcept { return *this = *this - b; }
+
+    friend Hits<W, T> operator==(Lanes a, Lanes b) noexcept {
+        if constexpr (bytes) {
+            return {_mm512_cmpeq_epi8_mask(a.v, b.v)};
+        } else {
+            return {_mm512_cmpeq_epi16_mask(a.v, b.v)};
+        }
+    }
+    friend Hits<W, T> operator!=(Lanes a, Lanes b) noexcept {
+        if constexpr (bytes) {
+            return {_mm512_cmpneq_epi8_mask(a.v, b.v)};
+        } else {
+            return {_mm512_cmpneq_epi16_mask(a.v, b.v)};
+        }
+    }
+    friend Hits<W, T> operator<(Lanes a, Lanes b) noexcept {
+        static_assert(std::is_signed_v<T>, "x86 compares signed lanes for order");
+        if constexpr (bytes) {
+            return {_mm512_cmplt_epi8_mask(a.v, b.v)};
+        } else {
+            return {_mm512_cmplt_epi16_mask(a.v, b.v)};
+        }
+    }
+    friend Hits<W, T> operator>=(Lanes a, Lanes b) noexcept {
+        static_assert(!std::is_signed_v<T>, "x86 compares unsigned lanes for >=");
+        if constexpr (bytes) {
+            return {_mm512_cmpge_epu8_mask(a.v, b.v)};
+        } else {
+            return {_mm512_cmpge_epu16_mask(a.v, b.v)};
+        }
+    }
+
+    std::size_t byte_sum() const noexcept {
+        const __m512i sums = _mm512_sad_epu8(v, _mm512_setzero_si512());
+        // Zero-masking extracts: GCC 12 warns that the plain extract's (and
+        // the cast's) undefined fill may be used.
+        const __m256i quarter = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xFF, sums, 0),
+                                                 _mm512_maskz_extracti64x4_epi64(0xFF, sums, 1));
+        return x86_detail::add_halves<W>(
+            _mm_add_epi64(_mm256_castsi256_si128(quarter), _mm256_extracti128_si256(quarter, 1)));
+    }
+};
+#endif  // OSTREL_LANES_WIDE_X86
+
+}  // namespace ostrel::platform
