@@ -6,8 +6,8 @@ tools would read as switches (/work/...): every absolute path, alone or
 after a switch that takes one (-I/..., /Fo/..., /OUT:/...), and those in
 response files, become Z:\\ paths, Wine's name for the Linux root.
 """
+
 import os
-import re
 import shlex
 import sys
 import tempfile
@@ -37,8 +37,8 @@ def convert(arg):
     if host_path(arg):
         return windows(arg)
     for switch in GLUED:
-        if arg.startswith(switch) and host_path(arg[len(switch):]):
-            return switch + windows(arg[len(switch):])
+        if arg.startswith(switch) and host_path(arg[len(switch) :]):
+            return switch + windows(arg[len(switch) :])
     return arg
 
 
@@ -50,8 +50,8 @@ def main():
             with open(arg[1:], encoding="utf-8") as rsp:
                 words = [convert(word) for word in shlex.split(rsp.read())]
             with tempfile.NamedTemporaryFile("w", suffix=".rsp", delete=False) as out:
-                out.write(" ".join('"%s"' % re.sub(r'"', r'\\"', w) for w in words))
-            converted.append("@" + out.name)
+                out.write(" ".join('"' + word.replace('"', '\\"') + '"' for word in words))
+            converted.append("@" + windows(out.name))
         else:
             converted.append(convert(arg))
     os.execvp("wine64", ["wine64", tool] + converted)
