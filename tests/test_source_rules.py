@@ -48,10 +48,10 @@ def test_only_the_listed_files_touch_the_error_indicator():
 def test_text_core_and_fault_home_stay_plain():
     # The text core may use itself, the fault home and the platform switches;
     # the fault home only itself, the platform switches only themselves and
-    # the compilers' instruction-set headers. Nothing of Python, binding,
-    # chunks or the entries.
+    # the compilers' instruction-set and cpuid headers. Nothing of Python,
+    # binding, chunks or the entries.
     homes = {"text": ("text/", "fault/", "platform/"), "fault": ("fault/",),
-             "platform": ("platform/", "immintrin.h", "arm_neon.h")}
+             "platform": ("platform/", "immintrin.h", "arm_neon.h", "cpuid.h", "intrin.h")}
     offenders = []
     for folder, allowed in homes.items():
         for path in sorted((SRC / folder).iterdir()):

@@ -2,13 +2,13 @@
 // written once over a width tag W and reads its input through Vector<W, T>:
 // lanes of T (8 or 16 bits) with wrapping + and -, & and |, and compares
 // that give a Mask<W, T>, one yes or no per lane. Masks combine with & and
-// |, become an integer (hit_bits), or become lanes again (hit_lanes: every
-// bit of a lane set where it held), which is how the counting kernels add
-// them up. Each width is one vector unit, written with the intrinsics that
-// GCC, Clang and MSVC share (platform/lanes_x86.h, platform/lanes_neon.h),
-// or the plain C++ lanes of portable.h. Each width is instantiated in its
-// own translation unit, compiled for that instruction set only, and the
-// module picks one when it is imported (platform/vector_width.h).
+// |, become an integer (hit_bits), or count: 1 added to or taken from each
+// lane of a vector where they held (add_ones, sub_ones). Each width is one
+// vector unit, written with the intrinsics that GCC, Clang and MSVC share
+// (platform/lanes_x86.h, platform/lanes_neon.h), or the plain C++ lanes of
+// portable.h. Each width is instantiated in its own translation unit,
+// compiled for that instruction set only, and the module picks one when it
+// is imported (platform/vector_width.h).
 #pragma once
 
 #include "platform/portable.h"
@@ -150,10 +150,10 @@ consteval unsigned hit_bits_per_lane() noexcept {
 template <typename W, typename T>
 inline constexpr unsigned bits_per_lane = hit_bits_per_lane<W, T>();
 
-// The 16 bytes at `at`, read as lanes of T (through memcpy or an unaligned
-// load, so any object's bytes may be read).
+// W::bytes bytes from `at`, read as lanes of T (through memcpy or an
+// unaligned load, so any object's bytes may be read).
 template <typename W, typename T>
-Vector<W, T> load(const T* at) noexcept {
+OSTREL_LANE_INLINE Vector<W, T> load(const T* at) noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {
         Vector<W, T> lanes;
         std::memcpy(&lanes, at, sizeof lanes);
@@ -165,7 +165,7 @@ Vector<W, T> load(const T* at) noexcept {
 
 // value in every lane.
 template <typename W, typename T>
-Vector<W, T> splat(T value) noexcept {
+OSTREL_LANE_INLINE Vector<W, T> splat(T value) noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {
         return Lanes16Fallback<T>::splat(value);
     } else {
@@ -175,7 +175,7 @@ Vector<W, T> splat(T value) noexcept {
 
 // 0 in every lane.
 template <typename W, typename T>
-Vector<W, T> zero() noexcept {
+OSTREL_LANE_INLINE Vector<W, T> zero() noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {
         return Lanes16Fallback<T>{};
     } else {
@@ -185,13 +185,9 @@ Vector<W, T> zero() noexcept {
 
 // The same bytes as lanes of U, a type of T's size.
 template <typename U, typename W, typename Lanes>
-Vector<W, U> reinterpret(const Lanes& lanes) noexcept {
+OSTREL_LANE_INLINE Vector<W, U> reinterpret(const Lanes& lanes) noexcept {
     static_assert(sizeof(Vector<W, U>) == sizeof(Lanes));
-    if constexpr (unit_of<W> == Unit::Plain) {
-        return std::bit_cast<Vector<W, U>>(lanes);
-    } else {
-        return {lanes.v};
-    }
+    return std::bit_cast<Vector<W, U>>(lanes);
 }
 
 namespace lanes_detail {
@@ -199,7 +195,7 @@ namespace lanes_detail {
 // Bit k set for each byte k (in memory order) of bytes that is 0xFF; every
 // byte must be 0xFF or 0. Multiplications gather the top bits.
 template <typename W>
-unsigned word_hit_bits(std::uint64_t bytes) noexcept {
+OSTREL_LANE_INLINE unsigned word_hit_bits(std::uint64_t bytes) noexcept {
     constexpr std::uint64_t every_byte = 0x0101010101010101u;
     if constexpr (std::endian::native == std::endian::big) {
         // Reverse the byte order (compilers emit one byte-swap instruction).
@@ -211,11 +207,26 @@ unsigned word_hit_bits(std::uint64_t bytes) noexcept {
 }
 
 template <typename W, typename Lanes>
-std::uint64_t words_hit_bits(const Lanes& hits) noexcept {
+OSTREL_LANE_INLINE std::uint64_t words_hit_bits(const Lanes& hits) noexcept {
     static_assert(sizeof(Lanes) == 16);
     std::uint64_t word[2];
     std::memcpy(word, &hits, sizeof word);
     return word_hit_bits<W>(word[0]) | std::uint64_t{word_hit_bits<W>(word[1])} << 8;
+}
+
+// The sum of the 16 bytes of lanes, as word operations: bytes added in
+// pairs to 16-bit lanes (at most 4 * 255 each), and those summed by a
+// multiplication into the top 16 bits. (Read as whole words, the lanes stay
+// one vector in the loops that fill them.)
+template <typename W, typename Lanes>
+OSTREL_LANE_INLINE std::size_t words_byte_sum(const Lanes& lanes) noexcept {
+    static_assert(sizeof(Lanes) == 16);
+    constexpr std::uint64_t low_bytes = 0x00FF00FF00FF00FFu;
+    std::uint64_t word[2];
+    std::memcpy(word, &lanes, sizeof word);
+    const std::uint64_t pairs = (word[0] & low_bytes) + (word[0] >> 8 & low_bytes) +
+                                (word[1] & low_bytes) + (word[1] >> 8 & low_bytes);
+    return static_cast<std::size_t>((pairs * 0x0001000100010001u) >> 48);
 }
 
 }  // namespace lanes_detail
@@ -224,7 +235,7 @@ std::uint64_t words_hit_bits(const Lanes& hits) noexcept {
 // bits for each lane, the lane at memory offset k at bit k * bits_per_lane<W, T>, all set
 // where the lane held and all clear elsewhere.
 template <typename W, typename Hits>
-std::uint64_t hit_bits(const Hits& hits) noexcept {
+OSTREL_LANE_INLINE std::uint64_t hit_bits(const Hits& hits) noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {
         return lanes_detail::words_hit_bits<W>(hits);
     } else {
@@ -234,7 +245,7 @@ std::uint64_t hit_bits(const Hits& hits) noexcept {
 
 // Whether any lane of a compare held.
 template <typename W, typename Hits>
-bool any_hit(const Hits& hits) noexcept {
+OSTREL_LANE_INLINE bool any_hit(const Hits& hits) noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {
         return lanes_detail::words_hit_bits<W>(hits) != 0;
     } else {
@@ -242,41 +253,50 @@ bool any_hit(const Hits& hits) noexcept {
     }
 }
 
-// A compare as lanes of U (of the compared lanes' size): every bit set where it held (the
-// value -1, so that subtracting it counts the lane), 0 elsewhere.
-template <typename U, typename W, typename Hits>
-Vector<W, U> hit_lanes(const Hits& hits) noexcept {
+// lanes with 1 added to (add_ones) or taken from (sub_ones) each lane where
+// the compare hits held; hits compared lanes of lanes' size. This is how the
+// kernels count: a compare's lane is all ones where it held, the value -1.
+template <typename W, typename Lanes, typename Hits>
+OSTREL_LANE_INLINE Lanes add_ones(const Lanes& lanes, const Hits& hits) noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {
-        return std::bit_cast<Vector<W, U>>(hits);
+        return lanes - std::bit_cast<Lanes>(hits);
     } else {
-        return hits.template lanes<U>();
+        return lanes.add_ones(hits);
+    }
+}
+template <typename W, typename Lanes, typename Hits>
+OSTREL_LANE_INLINE Lanes sub_ones(const Lanes& lanes, const Hits& hits) noexcept {
+    if constexpr (unit_of<W> == Unit::Plain) {
+        return lanes + std::bit_cast<Lanes>(hits);
+    } else {
+        return lanes.sub_ones(hits);
     }
 }
 
 // The sum of the byte lanes of a vector.
 template <typename W>
-std::size_t byte_sum(const Vector<W, unsigned char>& bytes) noexcept {
+OSTREL_LANE_INLINE std::size_t byte_sum(const Vector<W, unsigned char>& bytes) noexcept {
     if constexpr (unit_of<W> == Unit::Plain) {
-        std::size_t sum = 0;
-        for (const unsigned char lane : bytes.lane) sum += lane;
-        return sum;
+        return lanes_detail::words_byte_sum<W>(bytes);
     } else {
         return bytes.byte_sum();
     }
 }
 
-// The sum of the lanes of a vector of unsigned 8- or 16-bit lanes. A 16-bit
-// lane is lo + 256 * hi of its bytes, so the sum is the sum of all bytes
-// plus 255 times that of the high ones.
+// The sum of the lanes of a vector of unsigned 8- or 16-bit lanes. The
+// plain lanes sum 16-bit lanes as lo + 256 * hi of their bytes: the sum of
+// all bytes plus 255 times that of the high ones.
 template <typename W, typename T>
-std::size_t lane_sum(const Vector<W, T>& lanes) noexcept {
+OSTREL_LANE_INLINE std::size_t lane_sum(const Vector<W, T>& lanes) noexcept {
     static_assert(std::is_unsigned_v<T> || std::is_same_v<T, char16_t>);
-    const auto bytes = reinterpret<unsigned char, W>(lanes);
     if constexpr (sizeof(T) == 1) {
-        return byte_sum<W>(bytes);
+        return byte_sum<W>(lanes);
+    } else if constexpr (unit_of<W> == Unit::Plain) {
+        const auto high = lanes & splat<W>(static_cast<T>(0xFF00));
+        return byte_sum<W>(reinterpret<unsigned char, W>(lanes)) +
+               255 * byte_sum<W>(reinterpret<unsigned char, W>(high));
     } else {
-        const auto high = reinterpret<unsigned char, W>(lanes & splat<W>(static_cast<T>(0xFF00)));
-        return byte_sum<W>(bytes) + 255 * byte_sum<W>(high);
+        return lanes.unit_sum();
     }
 }
 

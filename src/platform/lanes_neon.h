@@ -26,10 +26,6 @@ struct Hits<W, T, Unit::Neon> {
         return vget_lane_u64(vreinterpret_u64_u8(nibbles), 0);
     }
     bool any() const noexcept { return bits() != 0; }
-    template <typename U>
-    Lanes<W, U> lanes() const noexcept {
-        return {v};
-    }
 };
 
 template <typename W, typename T>
@@ -72,6 +68,15 @@ struct Lanes<W, T, Unit::Neon> {
     friend Lanes operator|(Lanes a, Lanes b) noexcept { return {vorrq_u8(a.v, b.v)}; }
     Lanes& operator+=(Lanes b) noexcept { return *this = *this + b; }
     Lanes& operator-=(Lanes b) noexcept { return *this = *this - b; }
+    // A held lane of hits is -1.
+    template <typename U>
+    Lanes add_ones(Hits<W, U> hits) const noexcept {
+        return *this - Lanes{hits.v};
+    }
+    template <typename U>
+    Lanes sub_ones(Hits<W, U> hits) const noexcept {
+        return *this + Lanes{hits.v};
+    }
 
     friend Hits<W, T> operator==(Lanes a, Lanes b) noexcept {
         if constexpr (bytes) {
@@ -105,6 +110,12 @@ struct Lanes<W, T, Unit::Neon> {
     // ARM too, unlike the across-vector add).
     std::size_t byte_sum() const noexcept {
         const uint64x2_t sums = vpaddlq_u32(vpaddlq_u16(vpaddlq_u8(v)));
+        return static_cast<std::size_t>(vgetq_lane_u64(sums, 0) + vgetq_lane_u64(sums, 1));
+    }
+    // The sum of the 16-bit lanes.
+    std::size_t unit_sum() const noexcept {
+        static_assert(!bytes);
+        const uint64x2_t sums = vpaddlq_u32(vpaddlq_u16(vreinterpretq_u16_u8(v)));
         return static_cast<std::size_t>(vgetq_lane_u64(sums, 0) + vgetq_lane_u64(sums, 1));
     }
 };

@@ -56,6 +56,17 @@
 #define OSTREL_HAVE_CXA_GLOBALS 0
 #endif
 
+// Forced inlining for the lane operations of platform/lanes.h, which the
+// kernels' loops must never call: a call passes the lanes through memory,
+// and GCC leaves the larger plain-lane operations out of line on its own.
+#if defined(__GNUC__) || defined(__clang__)
+#define OSTREL_LANE_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define OSTREL_LANE_INLINE __forceinline
+#else
+#define OSTREL_LANE_INLINE inline
+#endif
+
 namespace ostrel::platform {
 
 // The last byte equal to `byte` in [data, data + size), or nullptr.
@@ -90,20 +101,21 @@ struct Lanes16Fallback {
 
     // Op or Test applied to each pair of lanes.
     template <typename Op>
-    static Lanes16Fallback each(const Lanes16Fallback& a, const Lanes16Fallback& b,
-                                Op op) noexcept {
+    OSTREL_LANE_INLINE static Lanes16Fallback each(const Lanes16Fallback& a,
+                                                   const Lanes16Fallback& b, Op op) noexcept {
         Lanes16Fallback out{};
         for (std::size_t k = 0; k < count; ++k)
             out.lane[k] = static_cast<T>(op(a.lane[k], b.lane[k]));
         return out;
     }
     template <typename Test>
-    static Mask holds(const Lanes16Fallback& a, const Lanes16Fallback& b, Test test) noexcept {
+    OSTREL_LANE_INLINE static Mask holds(const Lanes16Fallback& a, const Lanes16Fallback& b,
+                                         Test test) noexcept {
         Mask out{};
         for (std::size_t k = 0; k < count; ++k) out.lane[k] = test(a.lane[k], b.lane[k]) ? -1 : 0;
         return out;
     }
-    static Lanes16Fallback splat(T value) noexcept {
+    OSTREL_LANE_INLINE static Lanes16Fallback splat(T value) noexcept {
         Lanes16Fallback out{};
         for (T& at : out.lane) at = value;
         return out;

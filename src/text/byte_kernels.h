@@ -20,14 +20,14 @@ namespace ostrel::text::byte_kernels {
 struct Equals {
     unsigned char byte;
     template <typename W>
-    auto lanes(const platform::Vector<W, unsigned char>& block) const noexcept {
+    OSTREL_LANE_INLINE auto lanes(const platform::Vector<W, unsigned char>& block) const noexcept {
         return block == platform::splat<W>(byte);
     }
 };
 // Bytes from 0x80 up: the second UTF-8 byte of a Latin-1 character.
 struct High {
     template <typename W>
-    auto lanes(const platform::Vector<W, unsigned char>& block) const noexcept {
+    OSTREL_LANE_INLINE auto lanes(const platform::Vector<W, unsigned char>& block) const noexcept {
         // As signed bytes these are the negative ones: one compare.
         const auto bytes = platform::reinterpret<signed char, W>(block);
         return bytes < platform::splat<W>(static_cast<signed char>(0));
@@ -43,10 +43,12 @@ std::size_t count_blocks(const unsigned char* data, std::size_t size, std::size_
     constexpr std::size_t fold_every = 255;
     std::size_t total = 0;
     while (size - i >= W::bytes) {
+        const std::size_t whole = (size - i) / W::bytes;
+        const std::size_t blocks = whole < fold_every ? whole : fold_every;
         auto lanes = platform::zero<W, unsigned char>();
-        for (std::size_t k = 0; k < fold_every && size - i >= W::bytes; ++k, i += W::bytes)
-            lanes -= platform::hit_lanes<unsigned char, W>(
-                test.template lanes<W>(platform::load<W>(data + i)));
+        for (std::size_t k = 0; k < blocks; ++k, i += W::bytes)
+            lanes =
+                platform::add_ones<W>(lanes, test.template lanes<W>(platform::load<W>(data + i)));
         total += platform::byte_sum<W>(lanes);
     }
     return total;

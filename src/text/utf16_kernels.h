@@ -15,12 +15,9 @@ namespace ostrel::text::utf16_kernels {
 template <typename W>
 using UnitLanes = platform::Vector<W, std::uint16_t>;
 
-// A lane-wise compare as lanes: all bits set (0xFFFF) where it holds, and
-// adding that is subtracting 1; the weights below are sums of such terms.
-template <typename W, typename Mask>
-UnitLanes<W> as_units(const Mask& holds) noexcept {
-    return platform::hit_lanes<std::uint16_t, W>(holds);
-}
+// A weight adds its value for each unit of a vector to a vector of
+// running totals, so that the loop over a run waits on one addition per
+// vector: a compare counts through platform::add_ones and sub_ones.
 
 // 1 for a unit that starts a code point (not a low surrogate), else 0.
 struct StartsCodePoint {
@@ -32,10 +29,11 @@ struct StartsCodePoint {
         return (unit & 0xFC00) == 0xDC00 ? 0 : 1;
     }
     template <typename W>
-    static UnitLanes<W> lanes(const UnitLanes<W>& units) noexcept {
+    OSTREL_LANE_INLINE static UnitLanes<W> add(const UnitLanes<W>& totals,
+                                               const UnitLanes<W>& units) noexcept {
         const UnitLanes<W> low_surrogates = platform::splat<W>(std::uint16_t{0xDC00});
-        return platform::splat<W>(std::uint16_t{1}) +
-               as_units<W>((units & platform::splat<W>(std::uint16_t{0xFC00})) == low_surrogates);
+        return platform::add_ones<W>(
+            totals, (units & platform::splat<W>(std::uint16_t{0xFC00})) != low_surrogates);
     }
 };
 
@@ -48,15 +46,21 @@ struct Utf8Share {
         if ((unit & 0xF800) == 0xD800) return 2;
         return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
     }
+    // The share is made apart from the totals and added to them once.
     template <typename W>
-    static UnitLanes<W> lanes(const UnitLanes<W>& units) noexcept {
+    OSTREL_LANE_INLINE static UnitLanes<W> add(const UnitLanes<W>& totals,
+                                               const UnitLanes<W>& units) noexcept {
         const auto at_least = [&units](std::uint16_t bound) {
-            return as_units<W>(units >= platform::splat<W>(bound));
+            return units >= platform::splat<W>(bound);
         };
-        const UnitLanes<W> surrogate =
-            as_units<W>((units & platform::splat<W>(std::uint16_t{0xF800})) ==
-                        platform::splat<W>(std::uint16_t{0xD800}));
-        return platform::splat<W>(std::uint16_t{1}) - at_least(0x80) - at_least(0x800) + surrogate;
+        const auto surrogate = (units & platform::splat<W>(std::uint16_t{0xF800})) ==
+                               platform::splat<W>(std::uint16_t{0xD800});
+        const UnitLanes<W> share = platform::sub_ones<W>(
+            platform::add_ones<W>(
+                platform::add_ones<W>(platform::splat<W>(std::uint16_t{1}), at_least(0x80)),
+                at_least(0x800)),
+            surrogate);
+        return totals + share;
     }
 };
 
@@ -73,7 +77,7 @@ std::size_t sum_blocks(const char16_t* data, std::size_t size, std::size_t& at) 
         const std::size_t block = vectors_left < block_vectors ? vectors_left : block_vectors;
         auto total = platform::zero<W, std::uint16_t>();
         for (std::size_t i = 0; i < block; ++i, at += lanes)
-            total += Weight::template lanes<W>(platform::load<W>(units + at));
+            total = Weight::template add<W>(total, platform::load<W>(units + at));
         sum += platform::lane_sum<W, std::uint16_t>(total);
         vectors_left -= block;
     }
