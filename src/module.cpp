@@ -137,6 +137,20 @@ Status populate_module(PyObject* module) {
     return module_add(module, "__version__", version.get());
 }
 
+// An environment variable's value, or null. MSVC warns of getenv in favour
+// of _dupenv_s, which copies the value into memory to free; the value is
+// read once, at import, so the plain call is enough.
+const char* environment_value(const char* name) noexcept {
+#ifdef _MSC_VER
+#pragma warning(push)
+#pragma warning(disable : 4996)
+#endif
+    return std::getenv(name);
+#ifdef _MSC_VER
+#pragma warning(pop)
+#endif
+}
+
 // The vector width of the text kernels: the default for this CPU
 // (platform::default_width), or the one OSTREL_VECTOR_WIDTH names (plain,
 // 16, 32 or 64). A name that is not a
@@ -146,7 +160,8 @@ Status populate_module(PyObject* module) {
 Status choose_vector_width(platform::VectorWidth& width) {
     using platform::VectorWidth;
     width = platform::default_width();
-    if (const char* asked = std::getenv("OSTREL_VECTOR_WIDTH"); asked != nullptr && *asked != 0) {
+    if (const char* asked = environment_value("OSTREL_VECTOR_WIDTH");
+        asked != nullptr && *asked != 0) {
         const std::optional<VectorWidth> named = platform::parse_width(asked);
         if (!named) {
             return PyErr::lazy(

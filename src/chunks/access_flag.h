@@ -6,12 +6,24 @@
 
 #include <atomic>
 #include <cstddef>
+#include <type_traits>
 
 namespace ostrel::chunks {
 
 // A flag is 0 when free, this while a __next__ holds it, and otherwise the
-// number of readers. It must be aligned for std::atomic_ref.
+// number of readers.
 inline constexpr std::size_t exclusive_flag = ~std::size_t{0};
+
+// The flag lives inside a Python object whose memory the interpreter
+// allocates and frees: it is started with a placement new and never
+// destroyed, so it must need no destructor; and it must never fall back on
+// a lock inside the C++ runtime, which would serialise every step of every
+// instance on a free-threaded build.
+using BorrowFlag = std::atomic<std::size_t>;
+static_assert(BorrowFlag::is_always_lock_free);
+static_assert(std::is_trivially_destructible_v<BorrowFlag>);
+static_assert(std::is_standard_layout_v<BorrowFlag>);
+static_assert(sizeof(BorrowFlag) == sizeof(std::size_t));
 
 // The guards change the flag with atomic operations. A second user, on
 // this thread (re-entered from inner's Python code) or on another (on a
@@ -25,7 +37,7 @@ inline constexpr std::size_t exclusive_flag = ~std::size_t{0};
 // flag untouched) while a __next__ holds the instance.
 class SharedAccess {
 public:
-    explicit SharedAccess(std::size_t& flag) noexcept : flag_(flag) {
+    explicit SharedAccess(BorrowFlag& flag) noexcept : flag_(flag) {
         std::size_t seen = flag_.load(std::memory_order_relaxed);
         do {
             if (seen == exclusive_flag) return;
@@ -42,7 +54,7 @@ public:
     bool held() const noexcept { return held_; }
 
 private:
-    std::atomic_ref<std::size_t> flag_;
+    BorrowFlag& flag_;
     bool held_ = false;
 };
 
@@ -51,7 +63,7 @@ private:
 // the instance again; refused unless the instance is free.
 class ExclusiveAccess {
 public:
-    explicit ExclusiveAccess(std::size_t& flag) noexcept : flag_(flag) {
+    explicit ExclusiveAccess(BorrowFlag& flag) noexcept : flag_(flag) {
         std::size_t free = 0;
         held_ = flag_.compare_exchange_strong(free, exclusive_flag, std::memory_order_acquire,
                                               std::memory_order_relaxed);
@@ -65,7 +77,7 @@ public:
     bool held() const noexcept { return held_; }
 
 private:
-    std::atomic_ref<std::size_t> flag_;
+    BorrowFlag& flag_;
     bool held_ = false;
 };
 

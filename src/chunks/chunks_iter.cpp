@@ -14,6 +14,7 @@
 #include "chunks/chunks_object.h"
 #include "fault/fault.h"
 
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -57,13 +58,17 @@ Result<ObjectRef> construct(PyTypeObject* type, PyObject* args, PyObject* kwargs
     ObjectRef self = ObjectRef::steal(allocate(type));
     if (!self) [[unlikely]]
         return fetch_error();  // `inner` is released after the error is taken
-    ChunksObject& object = fields_of(self.get());
-    object.chunk_size = chunk_size.value();
-    object.inner = inner.value().release();
-    object.exhausted = false;
-    object.borrow_flag = 0;  // no other thread can see the instance yet
-    object.fast_next = static_next_slot(object.inner);
-    object.full_chunk_seen = false;
+    // The fields begin their life here (the flag is an atomic object, not
+    // bytes to assign to); no other thread can see the instance yet.
+    PyObject* fast_inner = inner.value().get();
+    new (&fields_of(self.get())) ChunksObject{
+        .chunk_size = chunk_size.value(),
+        .inner = inner.value().release(),
+        .exhausted = false,
+        .borrow_flag = 0,
+        .fast_next = static_next_slot(fast_inner),
+        .full_chunk_seen = false,
+    };
     return self;
 }
 

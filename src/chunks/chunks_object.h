@@ -7,8 +7,8 @@
 #include "chunks/access_flag.h"
 #include "chunks/chunks_iter.h"
 
-#include <atomic>
 #include <cstddef>
+#include <type_traits>
 
 namespace ostrel::chunks {
 
@@ -19,7 +19,7 @@ struct ChunksObject {
     bool exhausted;          // set once inner signalled its end; never cleared
     // 0 free, all bits set while a __next__ runs, otherwise a reader count.
     // Only ever changed through the guards of access_flag.h.
-    alignas(std::atomic_ref<std::size_t>::required_alignment) std::size_t borrow_flag;
+    BorrowFlag borrow_flag;
     // The inner iterator's own next slot, when taking items through it is
     // indistinguishable from calling "__next__" by name (see
     // static_next_slot); null otherwise. Fixed at construction.
@@ -29,6 +29,11 @@ struct ChunksObject {
     // many. Until then a list starts small and grows.
     bool full_chunk_seen;
 };
+
+// The fields are made in place in memory the interpreter allocated, and
+// freed with it without a destructor call.
+static_assert(std::is_standard_layout_v<ChunksObject>);
+static_assert(std::is_trivially_destructible_v<ChunksObject>);
 
 // Where the fields lie in an instance, and the basicsize the type asks for.
 // Under the stable ABI of 3.10 they follow an object header declared here.

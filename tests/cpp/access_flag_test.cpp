@@ -13,34 +13,35 @@
 
 namespace {
 
+using ostrel::chunks::BorrowFlag;
 using ostrel::chunks::exclusive_flag;
 using ostrel::chunks::ExclusiveAccess;
 using ostrel::chunks::SharedAccess;
 
 TEST(AccessFlag, EachGuardRefusesWhatItMust) {
-    alignas(std::atomic_ref<std::size_t>::required_alignment) std::size_t flag = 0;
+    BorrowFlag flag{0};
     {
         SharedAccess first(flag);
         SharedAccess second(flag);
         EXPECT_TRUE(first.held() && second.held());
-        EXPECT_EQ(flag, 2u);
+        EXPECT_EQ(flag.load(), 2u);
         ExclusiveAccess writer(flag);
         EXPECT_FALSE(writer.held());
     }
-    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(flag.load(), 0u);
     {
         ExclusiveAccess writer(flag);
         EXPECT_TRUE(writer.held());
         ExclusiveAccess again(flag);  // a nested step
         SharedAccess reader(flag);    // __iter__ from within a step
         EXPECT_FALSE(again.held() || reader.held());
-        EXPECT_EQ(flag, exclusive_flag);
+        EXPECT_EQ(flag.load(), exclusive_flag);
     }
-    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(flag.load(), 0u);
 }
 
 TEST(AccessFlag, ThreadsNeverShareExclusiveAccess) {
-    alignas(std::atomic_ref<std::size_t>::required_alignment) std::size_t flag = 0;
+    BorrowFlag flag{0};
     std::atomic<int> writers{0};
     std::atomic<int> readers{0};
     std::atomic<long> overlaps{0};
@@ -76,7 +77,7 @@ TEST(AccessFlag, ThreadsNeverShareExclusiveAccess) {
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(counted, steps.load());
     EXPECT_GT(steps.load(), 0);
-    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(flag.load(), 0u);
 }
 
 }  // namespace

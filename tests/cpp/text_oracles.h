@@ -166,7 +166,19 @@ std::vector<std::size_t> naive_forward(std::basic_string_view<Unit> hay,
     return out;
 }
 
-// Disjoint matches by repeated rfind, each ending at or before the start of
+// The last start at or before `last` where needle occurs, window by window.
+// Not basic_string_view::rfind: MSVC 14.44's vectorised rfind over 16-bit
+// units reports matches that start after the position it is given.
+template <typename Unit>
+std::size_t last_start_at_or_before(std::basic_string_view<Unit> hay,
+                                    std::basic_string_view<Unit> needle, std::size_t last) {
+    for (std::size_t at = last + 1; at-- > 0;) {
+        if (hay.substr(at, needle.size()) == needle) return at;
+    }
+    return hay.npos;
+}
+
+// Disjoint matches from the back, each ending at or before the start of
 // the previous one.
 template <typename Unit>
 std::vector<std::size_t> naive_reverse(std::basic_string_view<Unit> hay,
@@ -178,7 +190,7 @@ std::vector<std::size_t> naive_reverse(std::basic_string_view<Unit> hay,
     std::vector<std::size_t> out;
     std::size_t end = hay.size();
     while (end >= needle.size()) {
-        const std::size_t at = hay.rfind(needle, end - needle.size());
+        const std::size_t at = last_start_at_or_before(hay, needle, end - needle.size());
         if (at == hay.npos) {
             break;
         }

@@ -25,12 +25,18 @@ inline std::vector<VectorWidth> runnable() {
 
 template <typename Body>
 void at_each_width(Body body) {
+    std::string ran;
     for (const VectorWidth width : runnable()) {
-        SCOPED_TRACE("vector width " + std::string(ostrel::platform::width_name(width)));
+        const std::string name(ostrel::platform::width_name(width));
+        SCOPED_TRACE("vector width " + name);
         ostrel::text::use_width(width);
         body(ostrel::text::kernels_of(width));
+        ran += (ran.empty() ? "" : " ") + name;
     }
     ostrel::text::use_width(VectorWidth::Bytes16);
+    // In the test's XML result, so that CI can compare the widths covered
+    // with those of the CPU it ran on.
+    ::testing::Test::RecordProperty("vector_widths", ran);
 }
 
 }  // namespace vector_widths
