@@ -78,16 +78,18 @@ int main() {
         report("utf16_utf8_bytes",
                best_ns_per_kib([&] { return k.utf16_utf8_bytes(units.data(), units.size()); }));
         using Bytes = UnitReading<char, Direction::Forward>;
+        // Each call starts with the filter's memory of a fresh scan.
         report("find_byte_forward", best_ns_per_kib([&] {
-                   return k.find_byte_forward(Bytes{bytes.data(), bytes.size()},
-                                              Bytes{needle, needle_size}, 0);
+                   ostrel::text::FilterMemory memory;
+                   return k.find_byte_forward(
+                       Bytes{reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                       Bytes{reinterpret_cast<const char*>(needle), needle_size}, 0, memory);
                }));
         using Units16 = UnitReading<char16_t, Direction::Forward>;
-        const auto* unit_values = reinterpret_cast<const Units16::Value*>(units.data());
-        const auto* needle_values = reinterpret_cast<const Units16::Value*>(needle16);
         report("find_unit16_forward", best_ns_per_kib([&] {
-                   return k.find_unit16_forward(Units16{unit_values, units.size()},
-                                                Units16{needle_values, needle_size}, 0);
+                   ostrel::text::FilterMemory memory;
+                   return k.find_unit16_forward(Units16{units.data(), units.size()},
+                                                Units16{needle16, needle_size}, 0, memory);
                }));
     }
     return 0;
