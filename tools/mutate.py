@@ -4,10 +4,10 @@ generates over src/ (see tools/mutants.py), builds each into the module in
 its own CMake build directory, runs the Python suite against it with -x, and
 reports how many the suite kills.
 
-    python tools/mutate.py --sample 60 --seed 7   # a seeded draw from the whole population
-    python tools/mutate.py --triaged 4 --seed 7   # a seeded draw from the killed list, as CI runs it
-    python tools/mutate.py --only NAME ...        # named mutants
-    python tools/mutate.py --show NAME ...        # what named mutants change
+    python tools/mutate.py --sample 60 --seed 7  # drawn from the whole population
+    python tools/mutate.py --triaged 4 --seed 7  # drawn from the killed list, as CI does
+    python tools/mutate.py --only NAME ...       # named mutants
+    python tools/mutate.py --show NAME ...       # what named mutants change
 
 The working tree is never edited: src/ is mirrored into BUILD/tree (only
 changed files are copied, so the build stays incremental) and the mutation is
@@ -35,6 +35,7 @@ import argparse
 import hashlib
 import os
 import random
+import shlex
 import shutil
 import subprocess
 import sys
@@ -103,6 +104,48 @@ def build_module(build):
     if len(modules) != 1:
         sys.exit(f"expected one module in {build}, found {modules}")
     return True, hashlib.sha256(modules[0].read_bytes()).hexdigest()
+
+
+def compile_commands(build):
+    """{source or header under the build's tree: the compile command of one
+    object that reads it}, from the dependencies Ninja recorded."""
+    cache = (build / "CMakeCache.txt").read_text().splitlines()
+    ninja = next(line.split("=", 1)[1] for line in cache if line.startswith("CMAKE_MAKE_PROGRAM:"))
+    deps = run([ninja, "-C", str(build), "-t", "deps"], capture_output=True, text=True).stdout
+    readers, current = {}, None
+    for line in deps.splitlines():
+        if line and not line[0].isspace():
+            current = line.split(":")[0]
+        elif line.strip():
+            readers.setdefault(line.strip(), current)
+    commands = {}
+    for path, target in readers.items():
+        if path.startswith(str(build / "tree" / "src")):
+            if target not in commands:
+                shown = run([ninja, "-C", str(build), "-t", "commands", target],
+                            capture_output=True, text=True).stdout.splitlines()
+                words = shlex.split(shown[-1]) if shown else []
+                # Without the object and dependency outputs: only parsed.
+                kept, skip = [], False
+                for word in words:
+                    if skip:
+                        skip = False
+                    elif word in ("-o", "-MF", "-MT", "-MQ"):
+                        skip = True
+                    elif word not in ("-MD", "-MMD", "-c"):
+                        kept.append(word)
+                commands[target] = kept + ["-fsyntax-only"]
+            readers[path] = commands[target]
+    return {path: command for path, command in readers.items() if isinstance(command, list)}
+
+
+def parses(build, commands, path):
+    """Whether one object that reads path still compiles, front end only: most
+    mutants are not C++, and this finds them in a fraction of a build."""
+    command = commands.get(str(path))
+    if not command:
+        return True
+    return subprocess.run(command, cwd=build, capture_output=True).returncode == 0
 
 
 def suite(build, examples, timeout):
@@ -201,6 +244,7 @@ def main():
     # Generous: a mutant's suite passes slower only through a slower search.
     limit = 3 * baseline + 60
     say(f"baseline suite: {baseline:.0f}s; a mutant's run is stopped after {limit:.0f}s")
+    commands = compile_commands(build)
 
     killed, survived, equivalent, identical, stillborn = [], [], [], [], []
     for mutant in queue:
@@ -211,9 +255,13 @@ def main():
             continue
         target = tree / "src" / mutant.path
         original = target.read_text()
+        stamp = target.stat()
         target.write_text(mutant.apply(original))
+        built = None
         try:
-            ok, built = build_module(build)
+            ok = parses(build, commands, target)
+            if ok:
+                ok, built = build_module(build)
             if not ok or built == unmutated:
                 (stillborn if not ok else identical).append(mutant)
                 say(f"  {'stillborn' if not ok else 'same code'}: {mutant.describe()}")
@@ -221,6 +269,10 @@ def main():
             passed, seconds, outcome = suite(build, args.examples, timeout=limit)
         finally:
             target.write_text(original)
+            if built is None:
+                # Ninja never saw the mutant: the file's old time keeps the
+                # objects that read it up to date.
+                os.utime(target, ns=(stamp.st_atime_ns, stamp.st_mtime_ns))
         (survived if passed else killed).append(mutant)
         verdict = "SURVIVED" if passed else "killed"
         say(f"[{len(killed) + len(survived)}/{wanted}] {verdict:8} {mutant.name} ({seconds:.0f}s) "
