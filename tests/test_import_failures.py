@@ -79,6 +79,16 @@ def test_every_failed_import_is_retried():
     assert "crashed" not in [first for first, _ in results]
     failed = [(n, first, retry) for n, (first, retry) in enumerate(sweep) if first != "whole"]
     assert "partial" not in [first for _, first, _ in failed]
+    # The interpreter's MemoryError, or an internal fault that says which
+    # object could not be made.
+    refused_memory = "PyErr { type: <class 'MemoryError'>, value: MemoryError(), traceback: None }"
+    assert {tuple(first) for _, first, _ in failed} <= {
+        ("MemoryError", ""),
+        ("PanicException", "Python API call failed"),
+        ("PanicException", "An error occurred while initializing class ChunksIter"),
+        ("PanicException", f"could not append __name__ to __all__: {refused_memory}"),
+        ("PanicException", f"Failed to initialize new exception type.: {refused_memory}"),
+    }
     retries = [retry for _, _, retry in failed]
     # Before the module counts as initialised, the retry succeeds; from the
     # first failure after it, every retry is refused.

@@ -34,6 +34,7 @@ Exits non-zero when the kill rate among the mutants run is below --min-rate.
 import argparse
 import hashlib
 import os
+import platform
 import random
 import shlex
 import shutil
@@ -282,8 +283,8 @@ def main():
     if args.record:
         for mutant in identical:
             if mutant.name not in equivalent_list:
-                add_triage(EQUIVALENT, mutant, "the module built with it is byte for byte "
-                           "the unmutated one (Release build, g++)")
+                add_triage(EQUIVALENT, mutant, "identical code: the module built with it is "
+                           f"byte for byte the unmutated one ({platform.machine()} Release build)")
     ok, _ = build_module(build)  # leaves the build dir holding the unmutated module
     if not ok:
         sys.exit("the unmutated module does not build again")
