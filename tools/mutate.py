@@ -149,13 +149,16 @@ def parses(build, commands, path):
     return subprocess.run(command, cwd=build, capture_output=True).returncode == 0
 
 
-def suite(build, examples, timeout):
-    """Runs the suite against the module in build; returns (passed, seconds, outcome)."""
+def suite(build, examples, timeout, only=None):
+    """Runs the suite (or the test files only) against the module in build;
+    returns (passed, seconds, outcome)."""
     env = dict(os.environ, PYTHONPATH=str(build), OSTREL_TEST_EXAMPLES=str(examples),
                OSTREL_TEST_SEED=TEST_SEED, PYTHONDONTWRITEBYTECODE="1")
     present = {p.name for p in (ROOT / "tests").glob("test_*.py")}
     tests = [f"tests/{name}" for name in FIRST if name in present]
     tests += [f"tests/{name}" for name in sorted(present - set(FIRST))]
+    if only:
+        tests = only
     command = [sys.executable, "-m", "pytest", "-x", "-q", "-p", "no:cacheprovider",
                *(f"--deselect={d}" for d in DESELECT), *tests]
     started = time.monotonic()
@@ -199,6 +202,8 @@ def main():
     parser.add_argument("--examples", type=int, default=25,
                         help="cap on each property test's examples (OSTREL_TEST_EXAMPLES)")
     parser.add_argument("--min-rate", type=float, default=95.0)
+    parser.add_argument("--tests", nargs="+", metavar="FILE",
+                        help="run these test files only (to see what one of them kills)")
     args = parser.parse_args()
 
     everything = population_of.population()
@@ -239,7 +244,7 @@ def main():
     if not ok:
         sys.exit(f"the unmutated module does not build:\n{unmutated}")
     check_import(build)
-    passed, baseline, outcome = suite(build, args.examples, timeout=None)
+    passed, baseline, outcome = suite(build, args.examples, timeout=None, only=args.tests)
     if not passed:
         sys.exit(f"the suite fails on the unmutated module: {outcome}")
     # Generous: a mutant's suite passes slower only through a slower search.
@@ -267,7 +272,8 @@ def main():
                 (stillborn if not ok else identical).append(mutant)
                 say(f"  {'stillborn' if not ok else 'same code'}: {mutant.describe()}")
                 continue
-            passed, seconds, outcome = suite(build, args.examples, timeout=limit)
+            passed, seconds, outcome = suite(build, args.examples, timeout=limit,
+                                             only=args.tests)
         finally:
             target.write_text(original)
             if built is None:
