@@ -199,6 +199,7 @@ def kept_objects():
     return kept
 
 
+@pytest.mark.thread_unsafe(reason="other threads' calls hold the same objects while they run")
 def test_kept_objects_keep_their_reference_counts():
     # Every path, many times over: a reference taken or dropped once per call
     # on any of these objects moves its count by CYCLES, far beyond the few
