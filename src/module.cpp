@@ -98,6 +98,9 @@ Result<ObjectRef> new_module_function(std::size_t row, PyObject* module) {
     ObjectRef name = ObjectRef::steal(PyUnicode_DecodeUTF8(
         module_name, static_cast<Py_ssize_t>(std::strlen(module_name)), "strict"));
     if (!name) {
+        // Only a decoding error is the name's fault; any other (no memory)
+        // is the interpreter failing to make the str.
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) api_failure();
         PyErr error = fetch_error();
         raise_fault("PyModule_GetName expected to return utf8: " + render_text(error.instance()));
     }

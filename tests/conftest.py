@@ -26,8 +26,11 @@ settings.load_profile(os.environ.get("OSTREL_HYPOTHESIS_PROFILE", "default"))
 # OSTREL_TEST_EXAMPLES caps each property test's examples (see
 # test_match_properties.examples); the mutation check sets it, and then a
 # failure is reported as found, without the minutes that shrinking it takes.
+# Its examples are the same in every run, and no run replays another's
+# failures, so that a mutant the suite kills once it kills every time.
 if os.environ.get("OSTREL_TEST_EXAMPLES"):
-    settings.register_profile("mutate", phases=[Phase.explicit, Phase.generate])
+    settings.register_profile("mutate", phases=[Phase.explicit, Phase.generate],
+                              derandomize=True, database=None)
     settings.load_profile("mutate")
 
 

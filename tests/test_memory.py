@@ -181,3 +181,41 @@ def test_arguments_keep_their_reference_counts(path):
         (repr(o), a - b) for o, b, a in zip(path.watched, before, after, strict=True) if a != b
     ]
     assert changed == []
+
+
+def kept_objects():
+    """Every object the module keeps for the life of the process: the module
+    and what it holds, the two types it makes, the interned attribute names
+    and the empty argument tuple it calls with."""
+    import ostrel_lib
+
+    kept = {"module": ostrel_lib, "__all__": ostrel_lib.__all__,
+            "__version__": ostrel_lib.__version__, "PanicException": entry_paths.panic_type(),
+            "()": ()}
+    kept |= {name: getattr(ostrel_lib, name) for name in ostrel_lib.__all__}
+    kept |= {f"interned {name}": sys.intern(name)
+             for name in ("__all__", "__name__", "__qualname__", "__dict__", "__iter__",
+                          "__next__")}
+    return kept
+
+
+@pytest.mark.thread_unsafe(reason="other threads' calls hold the same objects while they run")
+def test_kept_objects_keep_their_reference_counts():
+    # Every path, many times over: a reference taken or dropped once per call
+    # on any of these objects moves its count by CYCLES, far beyond the few
+    # that the interpreter's own caches (its method cache holds names) move.
+    cycles, slack = 200, 5
+    kept = kept_objects()
+    for path in PATHS:
+        with quiet(path):
+            repeat(path, 3)
+    collect()
+    before = {name: sys.getrefcount(obj) for name, obj in kept.items()}
+    for path in PATHS:
+        with quiet(path):
+            repeat(path, cycles)
+    collect()
+    after = {name: sys.getrefcount(obj) for name, obj in kept.items()}
+    moved = {name: after[name] - before[name] for name in kept
+             if abs(after[name] - before[name]) > slack}
+    assert moved == {}
