@@ -35,9 +35,10 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import ostrel_lib as ol  # noqa: E402
 from inputs import ABSENT, LATIN1_CHARS, SEED, ascii_words, sprinkle_wide  # noqa: E402
 from timing import Call, interleave  # noqa: E402
+
+import ostrel_lib as ol  # noqa: E402
 
 NAMES = ("match_indices", "match_utf16_indices", "match_byte_indices",
          "rmatch_indices", "rmatch_utf16_indices", "rmatch_byte_indices")

@@ -19,7 +19,7 @@ pytest.importorskip("_testcapi", reason="the allocation fault hooks of CPython's
 # Forks one child per fault, so that each starts from a process where the
 # library is loaded but its entry never ran.
 SWEEP = r"""
-import importlib.util, json, os, sys, _testcapi
+import faulthandler, importlib.util, json, os, sys, tempfile, _testcapi
 spec = importlib.util.find_spec("ostrel_lib")
 
 def attempt(fault=lambda: None):
@@ -41,8 +41,10 @@ def attempt(fault=lambda: None):
 
 def in_child(fault):
     read, write = os.pipe()
+    dump = tempfile.TemporaryFile()
     pid = os.fork()
     if pid == 0:
+        faulthandler.enable(file=dump)
         os.close(read)
         first = attempt(fault)
         os.environ.pop("OSTREL_VECTOR_WIDTH", None)
@@ -53,16 +55,28 @@ def in_child(fault):
     with os.fdopen(read) as pipe:
         text = pipe.read()
     _, status = os.waitpid(pid, 0)
-    return json.loads(text) if status == 0 and text else ["crashed", status]
+    if status == 0 and text:
+        return json.loads(text)
+    dump.seek(0)
+    report = dump.read().decode(errors="replace")
+    # From 3.14 the report shows the C stack too. CPython 3.14's own import
+    # code can crash when an allocation is refused (seen in its cache of
+    # loaded extensions): a crash with none of the module's frames on the
+    # stack is the interpreter's, and not counted.
+    if "C stack trace" in report and "ostrel_lib" not in report:
+        return None
+    return ["crashed", status]
 
 results, whole_in_a_row, n = [], 0, 0
 # Past the last allocation of the import, every first attempt gives the
 # whole module; a run of them ends the sweep.
 while whole_in_a_row < 40:
     outcome = in_child(lambda: _testcapi.set_nomemory(n, n + 1))
+    n += 1
+    if outcome is None:
+        continue
     whole_in_a_row = whole_in_a_row + 1 if outcome[0] == "whole" else 0
     results.append(outcome)
-    n += 1
 for value in ("avx9", "4096"):
     results.append(in_child(lambda: os.environ.__setitem__("OSTREL_VECTOR_WIDTH", value)))
 print(json.dumps(results))

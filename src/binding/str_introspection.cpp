@@ -86,9 +86,8 @@ bool is_ascii(PyObject* text) {
         function = isascii_function.load(std::memory_order_acquire);
         method = isascii_method.peek();
     }
-    ObjectRef answer =
-        ObjectRef::steal(function != nullptr ? function(text, nullptr)
-                                             : interp::call_one(method, text));
+    ObjectRef answer = ObjectRef::steal(function != nullptr ? function(text, nullptr)
+                                                            : interp::call_one(method, text));
     if (!answer) [[unlikely]] {
         (void)take_error();
         return false;

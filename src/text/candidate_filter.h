@@ -114,9 +114,9 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
     const auto lasts = platform::splat<W>(needle[m - 1]);
     // Last units sit m - 1 further on in reading order, which is lower
     // memory when reversed.
-    const std::ptrdiff_t last_offset =
-        Way == Direction::Forward ? static_cast<std::ptrdiff_t>(m - 1)
-                                  : -static_cast<std::ptrdiff_t>(m - 1);
+    const std::ptrdiff_t last_offset = Way == Direction::Forward
+                                           ? static_cast<std::ptrdiff_t>(m - 1)
+                                           : -static_cast<std::ptrdiff_t>(m - 1);
     const auto first_hits = [&](std::size_t at) {
         return load_units<W>(hay.range(at, at + lanes)) == firsts;
     };

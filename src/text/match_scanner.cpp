@@ -281,8 +281,7 @@ MatchScanner<Encoding, Way>::MatchScanner(Units string, Units substring) noexcep
     : string_(string),
       substring_(substring),
       back_(string.size()),
-      find_candidate_(kernels().find_candidate<typename Encoding::Unit, Way>()) {
-}
+      find_candidate_(kernels().find_candidate<typename Encoding::Unit, Way>()) {}
 
 // Substring mode; cost over a whole scan: O(n + m).
 template <typename Encoding, Direction Way>

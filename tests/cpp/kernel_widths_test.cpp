@@ -63,8 +63,8 @@ void check_candidates(const TextKernels& kernels, const std::vector<Unit>& buffe
                             memory.pairs = pairs;
                             ASSERT_EQ(find(hay, needle, from, memory),
                                       reference_candidate(hay, needle, from))
-                                << "n " << n << " m " << m << " from " << from << " shift "
-                                << shift << " pairs " << pairs;
+                                << "n " << n << " m " << m << " from " << from << " shift " << shift
+                                << " pairs " << pairs;
                         }
                     }
                 }
