@@ -84,6 +84,10 @@ print(json.dumps(results))
 
 
 @pytest.mark.thread_unsafe(reason="forks")
+@pytest.mark.skipif(sys.version_info[:2] == (3, 13),
+                    reason="CPython 3.13's own import code crashes on some refused allocations "
+                    "(in create_module, as 3.14's, whose C stack shows no frame of the module), "
+                    "and 3.13 cannot show the C stack that tells the two apart")
 def test_every_failed_import_is_retried():
     done = subprocess.run([sys.executable, "-c", SWEEP, json.dumps(PUBLIC_NAMES)],
                           capture_output=True, text=True, timeout=600)
