@@ -4,6 +4,7 @@ code points and U+0000, with needles cut from the text and periodic needles
 (short and long periods, repeated prefixes) that stress the search."""
 
 import os
+import random
 
 import pytest
 from hypothesis import HealthCheck, given, settings
@@ -157,3 +158,24 @@ def test_matches_across_the_scan_batches(count, wide):
     # texts are held as Latin-1 or UTF-16 when a wider letter is mixed in.
     for unit, needle in [("a", "aa"), ("ab", "aba"), ("a" + wide, "a"), (wide or "b", "")]:
         check_against_model(wide + unit * (2 * count + 1), needle)
+
+
+@settings(max_examples=examples(120), derandomize=True, database=None, deadline=None)
+@given(st.integers(0, 2**32), st.sampled_from(["", "\u00e9", "\u0436", "\U0001F600"]))
+def test_dense_matches_with_near_misses_agree_with_the_model(seed, wide):
+    # Long texts (many vector blocks) in which matches come every few
+    # characters, mixed with windows that differ from the needle in one
+    # character (first, middle, last or another), so that a scan turns to
+    # taking whole blocks of matches, drops the windows that overlap a match,
+    # turns down near misses and, when they thin out, goes back to the
+    # filter's steps.
+    rng = random.Random(seed)
+    letters = rng.sample(["a", "b", "c", "\x00"] + ([wide] if wide else []), rng.randint(2, 3))
+    needle = "".join(rng.choices(letters, k=rng.choice([1, 2, 3, 4, 5, 7, 16, 17, 40])))
+    other = next(c for c in "xyz" if c not in needle)
+    flaws = [needle[:at] + other + needle[at + 1:] for at in
+             {0, len(needle) // 2, len(needle) - 1, rng.randrange(len(needle))}]
+    pieces = [needle] * 4 + flaws + letters + [other * rng.randint(30, 300)]
+    weights = [8] * 4 + [3] * len(flaws) + [2] * len(letters) + [rng.choice([0, 1])]
+    string = "".join(rng.choices(pieces, weights, k=rng.randint(50, 400)))
+    check_against_model(string, needle)

@@ -17,9 +17,11 @@
 #include "text/kernels.h"
 #include "text/unit_reading.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace ostrel::text {
@@ -73,6 +75,41 @@ std::uint64_t without_hit(std::uint64_t bits, std::size_t k) noexcept {
     constexpr std::uint64_t lane = (std::uint64_t{1} << bits_each) - 1;
     const std::size_t memory_lane = Way == Direction::Forward ? k : lanes - 1 - k;
     return bits & ~(lane << (memory_lane * bits_each));
+}
+
+// bits without the lanes of the windows at reading positions below k of
+// the block: those a match ending at k overlaps.
+template <typename W, typename Value, Direction Way>
+std::uint64_t from_window(std::uint64_t bits, std::size_t k) noexcept {
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    constexpr std::size_t bits_each = lane_bits<W, Value>;
+    if (k >= lanes) return 0;
+    if constexpr (Way == Direction::Forward) {
+        return bits & (~std::uint64_t{0} << (k * bits_each));
+    } else {
+        const std::size_t kept = (lanes - k) * bits_each;  // 1 to 64
+        return kept >= 64 ? bits : bits & ((std::uint64_t{1} << kept) - 1);
+    }
+}
+
+// Whether the window at reading position `at`, whose first, middle and last
+// units agree with the needle's, holds the needle: the units between them
+// are compared in memory order, the same units whichever way they are read.
+template <typename Unit, Direction Way>
+bool rest_matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                  std::size_t at) noexcept {
+    // Below this many units a loop costs less than a call to memcmp.
+    constexpr std::size_t short_needle = 16;
+    const std::size_t m = needle.size;
+    if (m <= 3) return true;
+    const Unit* window = hay.range(at, at + m);
+    if (m < short_needle) {
+        for (std::size_t i = 1; i + 1 < m; ++i) {
+            if (window[i] != needle.data[i]) return false;
+        }
+        return true;
+    }
+    return std::memcmp(window, needle.data, m * sizeof(Unit)) == 0;
 }
 
 // The first window among bits (windows of the block at reading position
@@ -210,6 +247,81 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
     return found;
 }
 
+// Blocks in a row without a candidate after which match_blocks gives the
+// scan back to the filter's faster steps.
+inline constexpr std::size_t dense_until_empty = 32;
+
+// The matches of the windows from reading position `from` on, a block of
+// lanes windows at a time, each block tested on its first, middle and last
+// units at once and every match in it taken before the next block: with a
+// match every few blocks this costs no call, no return and no new set-up per
+// match. Windows that overlap a match taken are dropped. Stops with room
+// matches, at fewer than lanes windows left, once memory.rejected reaches
+// filter_rejects_per_call, or after dense_until_empty blocks without a
+// candidate (memory.dense is then cleared); `from` is left after the last
+// window tested.
+template <typename W, typename Unit, Direction Way>
+std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                         std::size_t windows, std::size_t& from, std::size_t* out, std::size_t room,
+                         FilterMemory& memory) noexcept {
+    using Value = typename UnitReading<Unit, Way>::Value;
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    const std::size_t m = needle.size;
+    const std::size_t middle = m / 2;
+    const auto firsts = platform::splat<W>(needle[0]);
+    const auto middles = platform::splat<W>(needle[middle]);
+    const auto lasts = platform::splat<W>(needle[m - 1]);
+    // Later reading positions are lower memory when reversed.
+    const auto memory_offset = [](std::size_t k) {
+        return Way == Direction::Forward ? static_cast<std::ptrdiff_t>(k)
+                                         : -static_cast<std::ptrdiff_t>(k);
+    };
+    const std::ptrdiff_t middle_offset = memory_offset(middle);
+    const std::ptrdiff_t last_offset = memory_offset(m - 1);
+    std::size_t found = 0;
+    std::size_t empty = 0;
+    std::size_t j = from;
+    // A match taken near the end can leave j past the last window.
+    while (j + lanes <= windows) {
+        const Unit* block = hay.range(j, j + lanes);
+        std::uint64_t bits = platform::hit_bits<W>(
+            (load_units<W>(block) == firsts) & (load_units<W>(block + middle_offset) == middles) &
+            (load_units<W>(block + last_offset) == lasts));
+        std::size_t next = j + lanes;
+        if (bits == 0) {
+            if (++empty == dense_until_empty) {
+                memory.dense = false;
+                from = next;
+                return found;
+            }
+            j = next;
+            continue;
+        }
+        empty = 0;
+        do {
+            const std::size_t k = first_hit<W, Value, Way>(bits);
+            if (rest_matches(hay, needle, j + k)) {
+                out[found] = j + k;
+                if (++found == room) {
+                    from = j + k + m;
+                    return found;
+                }
+                next = std::max(next, j + k + m);
+                bits = from_window<W, Value, Way>(bits, k + m);
+            } else {
+                bits = without_hit<W, Value, Way>(bits, k);
+                if (++memory.rejected == filter_rejects_per_call) {
+                    from = j + k + 1;
+                    return found;
+                }
+            }
+        } while (bits != 0);
+        j = next;
+    }
+    from = j;
+    return found;
+}
+
 }  // namespace candidate_detail
 
 // The least reading position j >= from with hay[j], hay[j + m / 2] and
@@ -251,6 +363,61 @@ std::size_t find_candidate(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> ne
         }
     }
     return no_position;
+}
+
+// Matches taken one at a time before the scan may turn to whole blocks, and
+// the mean windows per match below which it does: a block test of three
+// units costs about what four of the filter's last-unit steps do, while a
+// match through the filter costs a call and a new set-up.
+inline constexpr std::size_t dense_after_matches = 16;
+inline constexpr std::size_t dense_mean_span_vectors = 4;
+
+// The disjoint matches of needle from reading position `from` on (see
+// FindMatches in text/kernels.h). Candidates come from find_candidate one
+// at a time while matches are far apart, and from match_blocks while they
+// are close; each is checked unit by unit. Cost: that of the filter over
+// the windows passed, plus at most m unit compares per candidate; matches
+// are disjoint, so theirs add O(n), and the scanner bounds the false ones.
+template <typename W, typename Unit, Direction Way>
+std::size_t find_matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                         std::size_t& from, std::size_t* out, std::size_t room,
+                         FilterMemory& memory) noexcept {
+    using namespace candidate_detail;
+    using Value = typename UnitReading<Unit, Way>::Value;
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    const std::size_t m = needle.size;
+    const std::size_t windows = hay.size - m + 1;
+    std::size_t found = 0;
+    std::size_t j = from;
+    while (found < room && j < windows && memory.rejected < filter_rejects_per_call) {
+        if (memory.dense && windows - j >= lanes) {
+            found += match_blocks<W>(hay, needle, windows, j, out + found, room - found, memory);
+            if (!memory.dense) {
+                memory.sparse_matches = 0;
+                memory.sparse_span = 0;
+            }
+            continue;
+        }
+        const std::size_t at = find_candidate<W>(hay, needle, j, memory);
+        if (at == no_position) {
+            j = windows;
+            break;
+        }
+        if (!rest_matches(hay, needle, at)) {
+            ++memory.rejected;
+            j = at + 1;
+            continue;
+        }
+        out[found++] = at;
+        memory.sparse_span += at + m - j;
+        j = at + m;
+        if (++memory.sparse_matches >= dense_after_matches &&
+            memory.sparse_span < memory.sparse_matches * dense_mean_span_vectors * lanes) {
+            memory.dense = true;
+        }
+    }
+    from = j;
+    return found;
 }
 
 }  // namespace ostrel::text

@@ -16,6 +16,12 @@ struct KernelsAt {
                             std::size_t from, FilterMemory& memory) noexcept {
         return find_candidate<W>(hay, needle, from, memory);
     }
+    template <typename Unit, Direction Way>
+    static std::size_t matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                               std::size_t& from, std::size_t* out, std::size_t room,
+                               FilterMemory& memory) noexcept {
+        return find_matches<W>(hay, needle, from, out, room, memory);
+    }
     static std::size_t count_byte(const unsigned char* data, std::size_t size,
                                   unsigned char byte) noexcept {
         return byte_kernels::count_where<W>(data, size, byte_kernels::Equals{byte});
@@ -40,6 +46,10 @@ struct KernelsAt {
                 &find<char, Direction::Reverse>,
                 &find<char16_t, Direction::Forward>,
                 &find<char16_t, Direction::Reverse>,
+                &matches<char, Direction::Forward>,
+                &matches<char, Direction::Reverse>,
+                &matches<char16_t, Direction::Forward>,
+                &matches<char16_t, Direction::Reverse>,
                 &count_byte,
                 &list_byte,
                 &count_high_bytes,

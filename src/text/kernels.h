@@ -27,11 +27,31 @@ struct FilterMemory {
     // their middle one: false candidates the filter turned down itself,
     // which the scanner adds to its own count and then clears.
     std::size_t rejected = 0;
+    // Set once matches prove close together (see find_matches), and
+    // cleared when they thin out again: every block of windows is then
+    // tested on three units at once and all its matches taken in one go.
+    bool dense = false;
+    // Matches taken one at a time since dense was last cleared, and the
+    // windows passed over to reach them.
+    std::size_t sparse_matches = 0;
+    std::size_t sparse_span = 0;
 };
 
 template <typename Unit, Direction Way>
 using FindCandidate = std::size_t (*)(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
                                       std::size_t from, FilterMemory& memory) noexcept;
+
+// The disjoint matches of needle from reading position `from` on, as the
+// search would give them, written to out until room (at least 1) of them
+// are; `from` is left where the search goes on. It returns early, before
+// the end of hay, once memory.rejected reaches filter_rejects_per_call, so
+// that the scanner can weigh the false candidates (and turn the filter off).
+template <typename Unit, Direction Way>
+using FindMatches = std::size_t (*)(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
+                                    std::size_t& from, std::size_t* out, std::size_t room,
+                                    FilterMemory& memory) noexcept;
+
+inline constexpr std::size_t filter_rejects_per_call = 16;
 
 struct TextKernels {
     platform::VectorWidth width;
@@ -40,6 +60,11 @@ struct TextKernels {
     FindCandidate<char, Direction::Reverse> find_byte_reverse;
     FindCandidate<char16_t, Direction::Forward> find_unit16_forward;
     FindCandidate<char16_t, Direction::Reverse> find_unit16_reverse;
+    // The matches behind the filter (find_matches in text/candidate_filter.h).
+    FindMatches<char, Direction::Forward> match_byte_forward;
+    FindMatches<char, Direction::Reverse> match_byte_reverse;
+    FindMatches<char16_t, Direction::Forward> match_unit16_forward;
+    FindMatches<char16_t, Direction::Reverse> match_unit16_reverse;
     // One-byte passes (text/byte_kernels.h): how many bytes equal byte, and
     // their ascending offsets written to out, which has room for them all
     // (the count is returned again).
@@ -52,6 +77,21 @@ struct TextKernels {
     // Over UTF-16 units (text/utf16_kernels.h): code points, and UTF-8 bytes.
     std::size_t (*utf16_code_points)(const char16_t* data, std::size_t size) noexcept;
     std::size_t (*utf16_utf8_bytes)(const char16_t* data, std::size_t size) noexcept;
+
+    template <typename Unit, Direction Way>
+    FindMatches<Unit, Way> find_matches() const noexcept {
+        if constexpr (sizeof(Unit) == 1) {
+            if constexpr (Way == Direction::Forward) {
+                return match_byte_forward;
+            } else {
+                return match_byte_reverse;
+            }
+        } else if constexpr (Way == Direction::Forward) {
+            return match_unit16_forward;
+        } else {
+            return match_unit16_reverse;
+        }
+    }
 
     template <typename Unit, Direction Way>
     FindCandidate<Unit, Way> find_candidate() const noexcept {

@@ -11,8 +11,6 @@
 #include "text/kernels.h"
 #include "text/unit_reading.h"
 
-#include "platform/portable.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -153,16 +151,17 @@ void prepare(SearchPlan& search, UnitReading<Unit, Way> needle) noexcept {
 // The reading positions of the disjoint matches of needle in hay from
 // position j on, in reading order, written to out until room of them are;
 // j is left where the search goes on. Fewer than room means hay holds no
-// further match. Requires 2 <= m and room >= 1. A match does not end the
-// loop, so that dense matches cost no call and no set-up each.
+// further match. Requires 2 <= m and room >= 1. While the candidate filter
+// is on it finds the matches itself (find_matches); once it has proposed
+// too many windows that did not match, the Two-Way steps go on alone.
 // Cost: O(n + m) unit comparisons, since every comparison is paid for by
 // the shift that follows it, and the filter tests each window position
-// once before the search moves past it.
+// once and is kept only while its false candidates are few.
 template <typename Unit, Direction Way>
 std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
                          SearchPlan& search, FilterState& filter,
-                         FindCandidate<Unit, Way> find_candidate, std::size_t& from,
-                         std::size_t* out, std::size_t room) noexcept {
+                         FindMatches<Unit, Way> find_matches, std::size_t& from, std::size_t* out,
+                         std::size_t room) noexcept {
     const std::size_t n = hay.size;
     const std::size_t m = needle.size;
     const Factorisation& plan = search.factors;
@@ -173,25 +172,22 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
     std::size_t memory = 0;
     while (j <= n - m) {
         assert(memory == 0 || (plan.periodic && memory == m - plan.shift));
-        bool proposed = false;
         if (memory == 0 && filter.on) {
             // Jumping ahead is only safe while nothing is remembered.
-            const std::size_t next = find_candidate(hay, needle, j, filter.memory);
-            if (next == no_position) {
-                break;
-            }
-            filter.skipped += next - j;
+            const std::size_t start = j;
+            found += find_matches(hay, needle, j, out + found, room - found, filter.memory);
+            filter.skipped += j - start;
             if (filter.memory.rejected != 0) {
                 count_false_candidates<Unit>(filter, std::exchange(filter.memory.rejected, 0));
             }
-            j = next;
-            proposed = true;
+            if (found == room) break;
+            continue;
         }
         if (!search.ready) [[unlikely]] {
             prepare(search, needle);
         }
         const std::size_t critical = plan.critical;
-        if (!proposed && ((search.unit_mask >> (hay[j + m - 1] % 64)) & 1) == 0) {
+        if (((search.unit_mask >> (hay[j + m - 1] % 64)) & 1) == 0) {
             // That unit occurs nowhere in the needle, so no window holding
             // it can match: the next candidate starts just after it.
             j += m;
@@ -217,7 +213,6 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             if (++found == room) {
                 break;
             }
-            continue;
         } else if (plan.periodic) {
             // Short period: the right part matched, the left did not. The
             // next possible start is one period on, and the units that this
@@ -229,49 +224,19 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             // the period, and no occurrence starts before it.
             j += plan.shift;
         }
-        if (proposed) {
-            count_false_candidates<Unit>(filter, 1);
-        }
     }
     from = j;
     return found;
 }
 
-// The reading position of the first unit equal to needle's only one at or
-// after from: the C library's byte search for bytes, the vector filter
-// (whose candidates are then matches) for wider units.
-template <typename Unit, Direction Way>
-std::size_t find_unit(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                      FindCandidate<Unit, Way> find_candidate, FilterMemory& memory,
-                      std::size_t from) noexcept {
-    if constexpr (sizeof(Unit) > 1) {
-        return from < hay.size ? find_candidate(hay, needle, from, memory) : no_position;
-    } else if constexpr (Way == Direction::Forward) {
-        const void* at = std::memchr(hay.data + from, needle[0], hay.size - from);
-        return at == nullptr ? no_position : static_cast<const Unit*>(at) - hay.data;
-    } else {
-        // Reading positions from `from` on are the lowest size - from units.
-        const void* at = platform::memrchr(hay.data, needle[0], hay.size - from);
-        return at == nullptr ? no_position
-                             : hay.size - 1 - (static_cast<const Unit*>(at) - hay.data);
-    }
-}
-
-// The one-unit needle's matches, as two_way_find gives them.
+// The one-unit needle's matches, as two_way_find gives them: every window
+// the filter proposes is one, so it stops only with room matches or at the
+// end of hay, and never turns the filter off.
 template <typename Unit, Direction Way>
 std::size_t find_units(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                       FindCandidate<Unit, Way> find_candidate, FilterMemory& memory,
-                       std::size_t& from, std::size_t* out, std::size_t room) noexcept {
-    std::size_t found = 0;
-    while (found < room) {
-        const std::size_t at = find_unit(hay, needle, find_candidate, memory, from);
-        if (at == no_position) {
-            break;
-        }
-        out[found++] = at;
-        from = at + 1;
-    }
-    return found;
+                       FindMatches<Unit, Way> find_matches, FilterMemory& memory, std::size_t& from,
+                       std::size_t* out, std::size_t room) noexcept {
+    return find_matches(hay, needle, from, out, room, memory);
 }
 
 }  // namespace
@@ -281,7 +246,7 @@ MatchScanner<Encoding, Way>::MatchScanner(Units string, Units substring) noexcep
     : string_(string),
       substring_(substring),
       back_(string.size()),
-      find_candidate_(kernels().find_candidate<typename Encoding::Unit, Way>()) {}
+      find_matches_(kernels().find_matches<typename Encoding::Unit, Way>()) {}
 
 // Substring mode; cost over a whole scan: O(n + m).
 template <typename Encoding, Direction Way>
@@ -297,8 +262,8 @@ std::size_t MatchScanner<Encoding, Way>::next_matches(std::size_t* out, std::siz
     const auto needle = reading<Way>(substring_);
     std::size_t resume = 0;
     const std::size_t found =
-        m == 1 ? find_units(hay, needle, find_candidate_, filter_.memory, resume, out, room)
-               : two_way_find(hay, needle, plan_, filter_, find_candidate_, resume, out, room);
+        m == 1 ? find_units(hay, needle, find_matches_, filter_.memory, resume, out, room)
+               : two_way_find(hay, needle, plan_, filter_, find_matches_, resume, out, room);
     for (std::size_t k = 0; k < found; ++k) {
         out[k] = front_ + hay.offset_of(out[k], m);
     }

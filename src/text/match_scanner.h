@@ -87,8 +87,8 @@ private:
     bool pending_ = true;
     SearchPlan plan_ = {};
     FilterState filter_ = {};
-    // The candidate filter of the vector width in use, looked up once.
-    FindCandidate<typename Encoding::Unit, Way> find_candidate_;
+    // The filtered search of the vector width in use, looked up once.
+    FindMatches<typename Encoding::Unit, Way> find_matches_;
 };
 
 extern template class MatchScanner<Utf8, Direction::Forward>;

@@ -16,7 +16,6 @@
 namespace ostrel_test {
 
 using ostrel::text::Direction;
-using ostrel::text::Factorisation;
 using ostrel::text::FilterState;
 using ostrel::text::Latin1;
 using ostrel::text::MatchScanner;
@@ -62,8 +61,8 @@ const FilterState& filter_of(const MatchScanner<Encoding, Way>& scanner) {
     return scanner.*member(FilterOf<MatchScanner<Encoding, Way>>{});
 }
 template <typename Encoding, Direction Way>
-const Factorisation& plan_of(const MatchScanner<Encoding, Way>& scanner) {
-    return (scanner.*member(PlanOf<MatchScanner<Encoding, Way>>{})).factors;
+const SearchPlan& plan_of(const MatchScanner<Encoding, Way>& scanner) {
+    return scanner.*member(PlanOf<MatchScanner<Encoding, Way>>{});
 }
 
 namespace {
@@ -76,7 +75,7 @@ std::basic_string<typename Encoding::Unit> widen(const std::string& ascii) {
 struct Scan {
     std::vector<std::size_t> starts;
     FilterState filter;
-    Factorisation plan;
+    SearchPlan plan;
 };
 
 template <typename Encoding, Direction Way>
@@ -125,11 +124,20 @@ void check_giving_up() {
     constexpr std::size_t vector_units = 16 / sizeof(typename Encoding::Unit);
     const auto paying = widen<Encoding>(near_misses(500, vector_units));
     const auto losing = widen<Encoding>(near_misses(500, vector_units - 4));
-    EXPECT_TRUE((scan<Encoding, Way>(paying, needle).filter.on));
+    const Scan kept = scan<Encoding, Way>(paying, needle);
+    EXPECT_TRUE(kept.filter.on);
     EXPECT_FALSE((scan<Encoding, Way>(losing, needle).filter.on));
-    // A periodic needle: the Two-Way search carries memory across windows.
-    const auto periodic = widen<Encoding>("abababa");
-    EXPECT_TRUE((scan<Encoding, Way>(widen<Encoding>("abababXbabababa"), periodic).plan.periodic));
+    // The filter checks its own candidates: the Two-Way plan is made only
+    // once it has given up, for the steps that go on without it. Windows
+    // that only the unit-by-unit check turns down make it give up too.
+    EXPECT_FALSE(kept.plan.ready);
+    std::string inner_misses;
+    for (std::size_t k = 0; k < 200; ++k) inner_misses += "aXcde";
+    const Scan handed_on =
+        scan<Encoding, Way>(widen<Encoding>(inner_misses + "abcde"), widen<Encoding>("abcde"));
+    EXPECT_FALSE(handed_on.filter.on);
+    EXPECT_TRUE(handed_on.plan.ready);
+    EXPECT_EQ(handed_on.starts.size(), 1u);
 }
 
 TEST(FilterState, GivesUpAfterEnoughDenseFalseCandidates) {
