@@ -8,7 +8,10 @@ list of them, which any list of n positions costs. Rounds are interleaved
 calling thread's CPU time, so that time the machine gives to other processes
 is not counted; --wall times by the clock instead.
 
-    python bench/dense.py [--size N] [--rounds R] [--base DIR] [--wall]
+    python bench/dense.py [--size N] [--rounds R] [--base DIR] [--wall] [--with-free]
+
+--with-free counts the freeing of each result (its n ints and the list)
+in the call's time, as a timeit loop does; by default it is not counted.
 
 --base DIR also loads the module built in DIR (a folder holding
 ostrel_lib.abi3.so) and times it beside the installed one, in one run.
@@ -69,6 +72,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--base", help="folder of another build to time beside this one")
     parser.add_argument("--wall", action="store_true", help="time by the clock")
+    parser.add_argument("--with-free", action="store_true",
+                        help="count the freeing of each result in its time, as timeit does")
     args = parser.parse_args()
     clock = time.perf_counter if args.wall else time.thread_time
     builds = {"ours": ostrel_lib}
@@ -94,8 +99,10 @@ def main():
         for key, fn, call_args in calls[shift:] + calls[:shift]:
             start = clock()
             result = fn(*call_args)
+            if args.with_free:
+                del result
             samples.setdefault(key, []).append(clock() - start)
-            del result
+            result = None
     gc.enable()
     median = {key: statistics.median(times) for key, times in samples.items()}
 

@@ -243,6 +243,16 @@ OSTREL_LANE_INLINE std::uint64_t hit_bits(const Hits& hits) noexcept {
     }
 }
 
+// bits, hidden from the optimiser's reasoning: a run of steps that takes
+// hits one by one without a branch must stay so, and GCC would otherwise
+// test for the last hit after each step (tzcnt of 0 being known).
+OSTREL_LANE_INLINE std::uint64_t opaque(std::uint64_t bits) noexcept {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(bits));
+#endif
+    return bits;
+}
+
 // Whether any lane of a compare held.
 template <typename W, typename Hits>
 OSTREL_LANE_INLINE bool any_hit(const Hits& hits) noexcept {

@@ -92,6 +92,35 @@ std::uint64_t from_window(std::uint64_t bits, std::size_t k) noexcept {
     }
 }
 
+// The lowest bit of every lane's bits in hit_bits, whose bits are all set
+// or all clear in each lane.
+template <typename W, typename Value>
+constexpr std::uint64_t lanes_low_bits() noexcept {
+    constexpr std::size_t bits_each = lane_bits<W, Value>;
+    std::uint64_t low = 0;
+    for (std::size_t bit = 0; bit < 64; bit += bits_each) low |= std::uint64_t{1} << bit;
+    return low;
+}
+
+// The reading position within the block of the first window in bits (one
+// bit a lane), whose bit is then cleared; lanes or more when bits is 0.
+template <typename W, typename Value, Direction Way>
+std::size_t take_first_hit(std::uint64_t& bits) noexcept {
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    constexpr std::size_t bits_each = lane_bits<W, Value>;
+    if constexpr (Way == Direction::Forward) {
+        const auto low = static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        return low / bits_each;
+    } else {
+        // 63 - 64 wraps around for no bit at all, giving a position far
+        // beyond the block, as forward.
+        const std::size_t high = 63 - static_cast<std::size_t>(std::countl_zero(bits));
+        bits &= ~(std::uint64_t{1} << (high & 63));
+        return lanes - 1 - high / bits_each;
+    }
+}
+
 // Whether the window at reading position `at`, whose first, middle and last
 // units agree with the needle's, holds the needle: the units between them
 // are compared in memory order, the same units whichever way they are read.
@@ -278,16 +307,49 @@ std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
     };
     const std::ptrdiff_t middle_offset = memory_offset(middle);
     const std::ptrdiff_t last_offset = memory_offset(m - 1);
+    // With three units or fewer, the three tested are all of the needle,
+    // and two of its matches can overlap only when it starts with its last
+    // unit: otherwise every hit is a match of its own.
+    const bool exact = m <= 3;
+    const bool disjoint = exact && (m == 1 || needle[0] != needle[m - 1]);
+    constexpr std::uint64_t one_bit_a_lane = lanes_low_bits<W, Value>();
     std::size_t found = 0;
     std::size_t empty = 0;
     std::size_t j = from;
+    // Windows before this one overlap a match taken.
+    std::size_t from_match = j;
     // A match taken near the end can leave j past the last window.
-    while (j + lanes <= windows) {
+    while (found < room && j + lanes <= windows) {
         const Unit* block = hay.range(j, j + lanes);
         std::uint64_t bits = platform::hit_bits<W>(
             (load_units<W>(block) == firsts) & (load_units<W>(block + middle_offset) == middles) &
             (load_units<W>(block + last_offset) == lasts));
         std::size_t next = j + lanes;
+        if (disjoint && room - found >= lanes) {
+            // Every hit is a match and none can fill the room. The first
+            // few are written without a branch on whether or how many there
+            // are, which no predictor could guess in a dense text; a slot
+            // past the last hit is written over later.
+            bits &= one_bit_a_lane;
+            const auto hits = static_cast<std::size_t>(std::popcount(bits));
+            std::size_t* slot = out + found;
+            slot[0] = j + take_first_hit<W, Value, Way>(bits);
+            bits = platform::opaque(bits);
+            slot[1] = j + take_first_hit<W, Value, Way>(bits);
+            bits = platform::opaque(bits);
+            slot[2] = j + take_first_hit<W, Value, Way>(bits);
+            bits = platform::opaque(bits);
+            slot[3] = j + take_first_hit<W, Value, Way>(bits);
+            for (slot += 4; bits != 0; ++slot) *slot = j + take_first_hit<W, Value, Way>(bits);
+            found += hits;
+            empty = hits == 0 ? empty + 1 : 0;
+            j = next;
+            if (empty == dense_until_empty) [[unlikely]] {
+                memory.dense = false;
+                break;
+            }
+            continue;
+        }
         if (bits == 0) {
             if (++empty == dense_until_empty) {
                 memory.dense = false;
@@ -298,6 +360,26 @@ std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             continue;
         }
         empty = 0;
+        if (exact && room - found >= lanes) {
+            // Hits are matches unless they overlap the one taken before.
+            bits &= one_bit_a_lane;
+            std::size_t allowed = from_match;
+            while (bits != 0) {
+                const std::size_t at = j + take_first_hit<W, Value, Way>(bits);
+                const bool taken = at >= allowed;
+                out[found] = at;
+                found += static_cast<std::size_t>(taken);
+                allowed = taken ? at + m : allowed;
+            }
+            from_match = allowed;
+            j = std::max(next, allowed);
+            continue;
+        }
+        bits = from_window<W, Value, Way>(bits, from_match > j ? from_match - j : 0);
+        if (bits == 0) {
+            j = std::max(next, from_match);
+            continue;
+        }
         do {
             const std::size_t k = first_hit<W, Value, Way>(bits);
             if (rest_matches(hay, needle, j + k)) {
@@ -307,6 +389,7 @@ std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
                     return found;
                 }
                 next = std::max(next, j + k + m);
+                from_match = j + k + m;
                 bits = from_window<W, Value, Way>(bits, k + m);
             } else {
                 bits = without_hit<W, Value, Way>(bits, k);
