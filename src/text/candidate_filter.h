@@ -103,7 +103,9 @@ constexpr std::uint64_t lanes_low_bits() noexcept {
 }
 
 // The reading position within the block of the first window in bits (one
-// bit a lane), whose bit is then cleared; lanes or more when bits is 0.
+// bit a lane), whose bit is then cleared; when bits is 0, a position of no
+// use (beyond the block forward, the block's last in reverse), which the
+// caller never counts.
 template <typename W, typename Value, Direction Way>
 std::size_t take_first_hit(std::uint64_t& bits) noexcept {
     constexpr std::size_t lanes = platform::lane_count<W, Value>;
@@ -113,10 +115,10 @@ std::size_t take_first_hit(std::uint64_t& bits) noexcept {
         bits &= bits - 1;
         return low / bits_each;
     } else {
-        // 63 - 64 wraps around for no bit at all, giving a position far
-        // beyond the block, as forward.
-        const std::size_t high = 63 - static_cast<std::size_t>(std::countl_zero(bits));
-        bits &= ~(std::uint64_t{1} << (high & 63));
+        // With no bit at all this reads bit 0: no test for zero, which the
+        // leading-zero count would need on CPUs without lzcnt.
+        const auto high = static_cast<std::size_t>(63 - std::countl_zero(bits | 1));
+        bits &= ~(std::uint64_t{1} << high);
         return lanes - 1 - high / bits_each;
     }
 }
