@@ -253,6 +253,20 @@ OSTREL_LANE_INLINE std::uint64_t opaque(std::uint64_t bits) noexcept {
     return bits;
 }
 
+// How many bits of bits are set: the popcnt instruction where the build
+// may use it (the wider widths' flags imply it), otherwise a few word
+// operations inline, since GCC's generic count is a call into libgcc.
+OSTREL_LANE_INLINE std::size_t count_ones(std::uint64_t bits) noexcept {
+#if defined(__POPCNT__)
+    return static_cast<std::size_t>(std::popcount(bits));
+#else
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+#endif
+}
+
 // Whether any lane of a compare held.
 template <typename W, typename Hits>
 OSTREL_LANE_INLINE bool any_hit(const Hits& hits) noexcept {

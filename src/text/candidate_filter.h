@@ -111,7 +111,10 @@ std::size_t take_first_hit(std::uint64_t& bits) noexcept {
     constexpr std::size_t lanes = platform::lane_count<W, Value>;
     constexpr std::size_t bits_each = lane_bits<W, Value>;
     if constexpr (Way == Direction::Forward) {
-        const auto low = static_cast<std::size_t>(std::countr_zero(bits));
+        // A bit above the block's, where it has room, spares the count its
+        // test for zero on CPUs without tzcnt.
+        constexpr std::uint64_t beyond = lanes * bits_each < 64 ? std::uint64_t{1} << 63 : 0;
+        const auto low = static_cast<std::size_t>(std::countr_zero(bits | beyond));
         bits &= bits - 1;
         return low / bits_each;
     } else {
@@ -278,6 +281,47 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
     return found;
 }
 
+// Writes the reading positions of the hits in bits (one bit a lane) of the
+// block at reading position j from slot on, in reading order, and returns
+// the slot after them. The first four are written without a branch on
+// whether or how many hits there are, which no predictor could guess in a
+// dense text: a slot past the last hit gets a position of no use (written
+// over later), and so may the slot just after the hits' own when there
+// are fewer than four, which the caller's room must allow.
+template <typename W, typename Value, Direction Way>
+std::size_t* write_hits(std::uint64_t bits, std::size_t j, std::size_t* slot) noexcept {
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    constexpr std::size_t bits_each = lane_bits<W, Value>;
+    constexpr std::uint64_t beyond = lanes * bits_each < 64 ? std::uint64_t{1} << 63 : 0;
+    const std::size_t hits = platform::count_ones(bits);
+    const auto take = [&bits]() {
+        // A bit above the block's, where it has room, spares the count its
+        // test for zero on CPUs without tzcnt.
+        const auto low = static_cast<std::size_t>(std::countr_zero(bits | beyond)) / bits_each;
+        bits = platform::opaque(bits & (bits - 1));
+        return low;
+    };
+    if constexpr (Way == Direction::Forward) {
+        slot[0] = j + take();
+        slot[1] = j + take();
+        slot[2] = j + take();
+        slot[3] = j + take();
+        for (std::size_t* more = slot + 4; bits != 0; ++more) *more = j + take();
+    } else {
+        slot[0] = j + take_first_hit<W, Value, Way>(bits);
+        bits = platform::opaque(bits);
+        slot[1] = j + take_first_hit<W, Value, Way>(bits);
+        bits = platform::opaque(bits);
+        slot[2] = j + take_first_hit<W, Value, Way>(bits);
+        bits = platform::opaque(bits);
+        slot[3] = j + take_first_hit<W, Value, Way>(bits);
+        for (std::size_t* more = slot + 4; bits != 0; ++more) {
+            *more = j + take_first_hit<W, Value, Way>(bits);
+        }
+    }
+    return slot + hits;
+}
+
 // Blocks in a row without a candidate after which match_blocks gives the
 // scan back to the filter's faster steps.
 inline constexpr std::size_t dense_until_empty = 32;
@@ -320,6 +364,40 @@ std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
     std::size_t j = from;
     // Windows before this one overlap a match taken.
     std::size_t from_match = j;
+    if (disjoint && windows >= lanes) {
+        // Every hit is a match of its own: while the room holds a whole
+        // block's, the first few hits of a block are written without a
+        // branch on whether or how many there are, which no predictor could
+        // guess in a dense text; a slot past the last hit is written over
+        // later. A loop of its own, so that all it needs stays in registers.
+        const std::size_t last_block = windows - lanes;
+        std::size_t* slot = out;
+        std::size_t* const slots_end = out + room;
+        // A block writes up to lanes matches and one slot past them.
+        constexpr std::size_t room_needed = lanes + 1;
+        while (j <= last_block && static_cast<std::size_t>(slots_end - slot) >= room_needed) {
+            // Blocks go in runs, and a run without a hit ends the dense
+            // scan: a test per block of whether it had one would be a
+            // branch as hard to guess as any.
+            const std::size_t* const run_start = slot;
+            const std::size_t run_last = std::min(last_block, j + (dense_until_empty - 1) * lanes);
+            do {
+                const Unit* block = hay.range(j, j + lanes);
+                std::uint64_t bits =
+                    platform::hit_bits<W>((load_units<W>(block) == firsts) &
+                                          (load_units<W>(block + middle_offset) == middles) &
+                                          (load_units<W>(block + last_offset) == lasts));
+                slot = write_hits<W, Value, Way>(bits & one_bit_a_lane, j, slot);
+                j += lanes;
+            } while (j <= run_last && static_cast<std::size_t>(slots_end - slot) >= room_needed);
+            if (slot == run_start) {
+                memory.dense = false;
+                from = j;
+                return static_cast<std::size_t>(slot - out);
+            }
+        }
+        found = static_cast<std::size_t>(slot - out);
+    }
     // A match taken near the end can leave j past the last window.
     while (found < room && j + lanes <= windows) {
         const Unit* block = hay.range(j, j + lanes);
@@ -327,31 +405,6 @@ std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             (load_units<W>(block) == firsts) & (load_units<W>(block + middle_offset) == middles) &
             (load_units<W>(block + last_offset) == lasts));
         std::size_t next = j + lanes;
-        if (disjoint && room - found >= lanes) {
-            // Every hit is a match and none can fill the room. The first
-            // few are written without a branch on whether or how many there
-            // are, which no predictor could guess in a dense text; a slot
-            // past the last hit is written over later.
-            bits &= one_bit_a_lane;
-            const auto hits = static_cast<std::size_t>(std::popcount(bits));
-            std::size_t* slot = out + found;
-            slot[0] = j + take_first_hit<W, Value, Way>(bits);
-            bits = platform::opaque(bits);
-            slot[1] = j + take_first_hit<W, Value, Way>(bits);
-            bits = platform::opaque(bits);
-            slot[2] = j + take_first_hit<W, Value, Way>(bits);
-            bits = platform::opaque(bits);
-            slot[3] = j + take_first_hit<W, Value, Way>(bits);
-            for (slot += 4; bits != 0; ++slot) *slot = j + take_first_hit<W, Value, Way>(bits);
-            found += hits;
-            empty = hits == 0 ? empty + 1 : 0;
-            j = next;
-            if (empty == dense_until_empty) [[unlikely]] {
-                memory.dense = false;
-                break;
-            }
-            continue;
-        }
         if (bits == 0) {
             if (++empty == dense_until_empty) {
                 memory.dense = false;
