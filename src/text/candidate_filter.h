@@ -283,41 +283,23 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
 
 // Writes the reading positions of the hits in bits (one bit a lane) of the
 // block at reading position j from slot on, in reading order, and returns
-// the slot after them. The first four are written without a branch on
-// whether or how many hits there are, which no predictor could guess in a
-// dense text: a slot past the last hit gets a position of no use (written
-// over later), and so may the slot just after the hits' own when there
-// are fewer than four, which the caller's room must allow.
+// the slot after them. The first four slots are written without a branch
+// on whether or how many hits there are, which no predictor could guess in
+// a dense text: a slot past the last hit gets a position of no use, written
+// over later. The caller's room must hold a block's hits and four slots.
 template <typename W, typename Value, Direction Way>
-std::size_t* write_hits(std::uint64_t bits, std::size_t j, std::size_t* slot) noexcept {
-    constexpr std::size_t lanes = platform::lane_count<W, Value>;
-    constexpr std::size_t bits_each = lane_bits<W, Value>;
-    constexpr std::uint64_t beyond = lanes * bits_each < 64 ? std::uint64_t{1} << 63 : 0;
+OSTREL_LANE_INLINE std::size_t* write_hits(std::uint64_t bits, std::size_t j,
+                                           std::size_t* slot) noexcept {
     const std::size_t hits = platform::count_ones(bits);
-    const auto take = [&bits]() {
-        // A bit above the block's, where it has room, spares the count its
-        // test for zero on CPUs without tzcnt.
-        const auto low = static_cast<std::size_t>(std::countr_zero(bits | beyond)) / bits_each;
-        bits = platform::opaque(bits & (bits - 1));
-        return low;
-    };
-    if constexpr (Way == Direction::Forward) {
-        slot[0] = j + take();
-        slot[1] = j + take();
-        slot[2] = j + take();
-        slot[3] = j + take();
-        for (std::size_t* more = slot + 4; bits != 0; ++more) *more = j + take();
-    } else {
-        slot[0] = j + take_first_hit<W, Value, Way>(bits);
-        bits = platform::opaque(bits);
-        slot[1] = j + take_first_hit<W, Value, Way>(bits);
-        bits = platform::opaque(bits);
-        slot[2] = j + take_first_hit<W, Value, Way>(bits);
-        bits = platform::opaque(bits);
-        slot[3] = j + take_first_hit<W, Value, Way>(bits);
-        for (std::size_t* more = slot + 4; bits != 0; ++more) {
-            *more = j + take_first_hit<W, Value, Way>(bits);
-        }
+    slot[0] = j + take_first_hit<W, Value, Way>(bits);
+    bits = platform::opaque(bits);
+    slot[1] = j + take_first_hit<W, Value, Way>(bits);
+    bits = platform::opaque(bits);
+    slot[2] = j + take_first_hit<W, Value, Way>(bits);
+    bits = platform::opaque(bits);
+    slot[3] = j + take_first_hit<W, Value, Way>(bits);
+    for (std::size_t* more = slot + 4; bits != 0; ++more) {
+        *more = j + take_first_hit<W, Value, Way>(bits);
     }
     return slot + hits;
 }
@@ -373,8 +355,9 @@ std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
         const std::size_t last_block = windows - lanes;
         std::size_t* slot = out;
         std::size_t* const slots_end = out + room;
-        // A block writes up to lanes matches and one slot past them.
-        constexpr std::size_t room_needed = lanes + 1;
+        // A block writes up to lanes slots.
+        static_assert(lanes >= 4, "write_hits writes four slots a block");
+        constexpr std::size_t room_needed = lanes;
         while (j <= last_block && static_cast<std::size_t>(slots_end - slot) >= room_needed) {
             // Blocks go in runs, and a run without a hit ends the dense
             // scan: a test per block of whether it had one would be a
