@@ -67,6 +67,17 @@
 #define OSTREL_LANE_INLINE inline
 #endif
 
+// A function kept out of its callers: a loop that needs many registers and
+// an aligned frame, which a caller that mostly skips it should not set up
+// on every call.
+#if defined(__GNUC__) || defined(__clang__)
+#define OSTREL_OUT_OF_LINE [[gnu::noinline]]
+#elif defined(_MSC_VER)
+#define OSTREL_OUT_OF_LINE __declspec(noinline)
+#else
+#define OSTREL_OUT_OF_LINE
+#endif
+
 namespace ostrel::platform {
 
 // The last byte equal to `byte` in [data, data + size), or nullptr.

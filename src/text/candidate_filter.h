@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/lanes.h"
+#include "platform/portable.h"
 #include "text/kernels.h"
 #include "text/unit_reading.h"
 
@@ -318,9 +319,10 @@ inline constexpr std::size_t dense_until_empty = 32;
 // candidate (memory.dense is then cleared); `from` is left after the last
 // window tested.
 template <typename W, typename Unit, Direction Way>
-std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                         std::size_t windows, std::size_t& from, std::size_t* out, std::size_t room,
-                         FilterMemory& memory) noexcept {
+OSTREL_OUT_OF_LINE std::size_t match_blocks(UnitReading<Unit, Way> hay,
+                                            UnitReading<Unit, Way> needle, std::size_t windows,
+                                            std::size_t& from, std::size_t* out, std::size_t room,
+                                            FilterMemory& memory) noexcept {
     using Value = typename UnitReading<Unit, Way>::Value;
     constexpr std::size_t lanes = platform::lane_count<W, Value>;
     const std::size_t m = needle.size;
@@ -455,8 +457,9 @@ std::size_t match_blocks(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
 // 16-byte steps, and a text of fewer windows than a 16-byte block is tested
 // one window at a time.
 template <typename W, typename Unit, Direction Way>
-std::size_t find_candidate(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                           std::size_t from, FilterMemory& memory) noexcept {
+OSTREL_LANE_INLINE std::size_t find_candidate(UnitReading<Unit, Way> hay,
+                                              UnitReading<Unit, Way> needle, std::size_t from,
+                                              FilterMemory& memory) noexcept {
     using namespace candidate_detail;
     using Value = typename UnitReading<Unit, Way>::Value;
     const std::size_t m = needle.size;
