@@ -190,6 +190,82 @@ TEST(KernelWidths, ByteCountsAndPositionsMatchReference) {
     });
 }
 
+// The greedy disjoint matches in reading order, one window at a time.
+template <typename Unit, Direction Way>
+std::vector<std::size_t> reference_matches(UnitReading<Unit, Way> hay,
+                                           UnitReading<Unit, Way> needle) {
+    std::vector<std::size_t> starts;
+    const std::size_t m = needle.size;
+    for (std::size_t j = 0; j + m <= hay.size;) {
+        std::size_t i = 0;
+        while (i < m && hay[j + i] == needle[i]) ++i;
+        if (i == m) {
+            starts.push_back(j);
+            j += m;
+        } else {
+            ++j;
+        }
+    }
+    return starts;
+}
+
+// One scan through find_matches as the scanner makes it: calls resume where
+// the last one stopped and share one memory, whose turned-down windows the
+// caller clears. Dense texts (matches every few units, self-overlapping
+// needles, near misses) turn the scan to whole blocks and back, with room
+// for a few matches a call or for all of them.
+template <typename Unit, Direction Way>
+void check_matches(const TextKernels& kernels, const std::vector<Unit>& buffer,
+                   std::mt19937_64& random) {
+    std::uniform_int_distribution<std::size_t> pick(0, buffer.size() - 1);
+    for (const std::size_t n : {std::size_t{5}, std::size_t{63}, std::size_t{700}, buffer.size()}) {
+        const UnitReading<Unit, Way> hay{buffer.data(), n};
+        for (const std::size_t m : {1, 2, 3, 4, 7, 17}) {
+            if (m > n) continue;
+            std::vector<Unit> made(buffer.begin(), buffer.begin() + m);
+            if (random() % 2 == 0) {
+                const std::size_t at = pick(random) % (n - m + 1);
+                made.assign(buffer.begin() + at, buffer.begin() + at + m);
+            }
+            const UnitReading<Unit, Way> needle{made.data(), m};
+            const auto expected = reference_matches(hay, needle);
+            for (const std::size_t room : {std::size_t{1}, std::size_t{7}, std::size_t{64}, n}) {
+                std::vector<std::size_t> found;
+                std::vector<std::size_t> out(room);
+                FilterMemory memory;
+                std::size_t from = 0;
+                while (from + m <= n) {
+                    const std::size_t got = kernels.find_matches<Unit, Way>()(
+                        hay, needle, from, out.data(), room, memory);
+                    found.insert(found.end(), out.begin(), out.begin() + got);
+                    if (got < room && memory.rejected == 0) break;
+                    memory.rejected = 0;
+                }
+                ASSERT_EQ(found, expected) << "n " << n << " m " << m << " room " << room;
+            }
+        }
+    }
+}
+
+TEST(KernelWidths, FindMatchesTakesEveryDisjointMatch) {
+    vector_widths::at_each_width([](const TextKernels& kernels) {
+        std::mt19937_64 random(1618);
+        // Two values, or a common one and a rare one, in long stretches.
+        std::vector<char> bytes(5000);
+        std::vector<char16_t> units(5000);
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            const bool sparse = (k / 1000) % 2 == 1;
+            const std::uint64_t draw = random();
+            bytes[k] = sparse ? (draw % 50 == 0 ? 'b' : 'a') : "ab\x80"[draw % 3];
+            units[k] = sparse ? (draw % 50 == 0 ? u'b' : u'a') : u"ab\xDC00"[draw % 3];
+        }
+        check_matches<char, Direction::Forward>(kernels, bytes, random);
+        check_matches<char, Direction::Reverse>(kernels, bytes, random);
+        check_matches<char16_t, Direction::Forward>(kernels, units, random);
+        check_matches<char16_t, Direction::Reverse>(kernels, units, random);
+    });
+}
+
 TEST(KernelWidths, Utf16CountsMatchReference) {
     vector_widths::at_each_width([](const TextKernels& kernels) {
         std::mt19937_64 random(4321);
