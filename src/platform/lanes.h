@@ -243,6 +243,22 @@ OSTREL_LANE_INLINE std::uint64_t hit_bits(const Hits& hits) noexcept {
     }
 }
 
+// Whether hit_bits_reversed costs a shuffle or two (the vector units of
+// 16 and 32 bytes) rather than a reversal of the bits one by one (the plain
+// lanes, and AVX-512's mask registers).
+template <typename W>
+inline constexpr bool reverses_cheaply =
+    unit_of<W> == Unit::Sse2 || unit_of<W> == Unit::Avx2 || unit_of<W> == Unit::Neon;
+
+// hit_bits of the lanes in the opposite order: the lane at memory offset k
+// at bit (lanes - 1 - k) * bits_per_lane<W, T>. For reverse scans, whose
+// reading order is then the bits' order. Only where reverses_cheaply.
+template <typename W, typename Hits>
+OSTREL_LANE_INLINE std::uint64_t hit_bits_reversed(const Hits& hits) noexcept {
+    static_assert(reverses_cheaply<W>);
+    return hits.reversed_bits();
+}
+
 // bits, hidden from the optimiser's reasoning: a run of steps that takes
 // hits one by one without a branch must stay so, and GCC would otherwise
 // test for the last hit after each step (tzcnt of 0 being known).

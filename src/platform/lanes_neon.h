@@ -26,6 +26,14 @@ struct Hits<W, T, Unit::Neon> {
         return vget_lane_u64(vreinterpret_u64_u8(nibbles), 0);
     }
     bool any() const noexcept { return bits() != 0; }
+    // bits() of the lanes in the opposite order: lanes reversed within each
+    // half, then the halves swapped.
+    std::uint64_t reversed_bits() const noexcept {
+        const uint8x16_t within = sizeof(T) == 1
+                                      ? vrev64q_u8(v)
+                                      : vreinterpretq_u8_u16(vrev64q_u16(vreinterpretq_u16_u8(v)));
+        return Hits{vextq_u8(within, within, 8)}.bits();
+    }
 };
 
 template <typename W, typename T>

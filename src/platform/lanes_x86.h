@@ -69,6 +69,14 @@ struct Hits<W, T, Unit::Sse2> {
     friend Hits operator|(Hits a, Hits b) noexcept { return {_mm_or_si128(a.v, b.v)}; }
     std::uint64_t bits() const noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
     bool any() const noexcept { return _mm_movemask_epi8(v) != 0; }
+    // bits() of the lanes in the opposite order, by SSE2's word shuffles:
+    // dwords reversed, then words within them, then bytes within those.
+    std::uint64_t reversed_bits() const noexcept {
+        __m128i x = _mm_shuffle_epi32(v, 0x1B);
+        x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+        if constexpr (sizeof(T) == 1) x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(x));
+    }
 };
 
 template <typename W, typename T>
@@ -164,6 +172,17 @@ struct Hits<W, T, Unit::Avx2> {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
     }
     bool any() const noexcept { return _mm256_movemask_epi8(v) != 0; }
+    // bits() of the lanes in the opposite order: each half's lanes
+    // reversed by a byte shuffle, then the halves swapped.
+    std::uint64_t reversed_bits() const noexcept {
+        const __m256i order =
+            sizeof(T) == 1 ? _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                              15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+                           : _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,
+                                              14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+        const __m256i x = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, order), 0x4E);
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(x));
+    }
 };
 
 template <typename W, typename T>

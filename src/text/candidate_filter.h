@@ -368,11 +368,19 @@ OSTREL_OUT_OF_LINE std::size_t match_blocks(UnitReading<Unit, Way> hay,
             const std::size_t run_last = std::min(last_block, j + (dense_until_empty - 1) * lanes);
             do {
                 const Unit* block = hay.range(j, j + lanes);
-                std::uint64_t bits =
-                    platform::hit_bits<W>((load_units<W>(block) == firsts) &
-                                          (load_units<W>(block + middle_offset) == middles) &
-                                          (load_units<W>(block + last_offset) == lasts));
-                slot = write_hits<W, Value, Way>(bits & one_bit_a_lane, j, slot);
+                const auto hits = (load_units<W>(block) == firsts) &
+                                  (load_units<W>(block + middle_offset) == middles) &
+                                  (load_units<W>(block + last_offset) == lasts);
+                if constexpr (Way == Direction::Reverse && platform::reverses_cheaply<W>) {
+                    // With the lanes turned around, the bits are in reading
+                    // order and are taken from the lowest, as forward: each
+                    // step then waits on no count of the step before.
+                    slot = write_hits<W, Value, Direction::Forward>(
+                        platform::hit_bits_reversed<W>(hits) & one_bit_a_lane, j, slot);
+                } else {
+                    slot = write_hits<W, Value, Way>(platform::hit_bits<W>(hits) & one_bit_a_lane,
+                                                     j, slot);
+                }
                 j += lanes;
             } while (j <= run_last && static_cast<std::size_t>(slots_end - slot) >= room_needed);
             if (slot == run_start) {
