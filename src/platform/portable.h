@@ -67,6 +67,16 @@
 #define OSTREL_LANE_INLINE inline
 #endif
 
+// Kept out of line: the rare paths of a hot loop, so that the loop keeps its
+// values in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define OSTREL_NOINLINE [[gnu::noinline]]
+#elif defined(_MSC_VER)
+#define OSTREL_NOINLINE __declspec(noinline)
+#else
+#define OSTREL_NOINLINE
+#endif
+
 namespace ostrel::platform {
 
 // The last byte equal to `byte` in [data, data + size), or nullptr.

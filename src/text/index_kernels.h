@@ -41,7 +41,8 @@ struct Latin1Utf8 {
     }
     // The index difference of [from, to).
     template <typename W>
-    static std::size_t count(const Unit* data, std::size_t from, std::size_t to) noexcept {
+    OSTREL_NOINLINE static std::size_t count(const Unit* data, std::size_t from,
+                                             std::size_t to) noexcept {
         return (to - from) +
                byte_kernels::count_where<W>(data + from, to - from, byte_kernels::High{});
     }
@@ -67,29 +68,35 @@ struct Utf16CodePoints {
         return std::array{low_surrogates<W>(units)};
     }
     template <typename W>
-    static std::size_t count(const Unit* data, std::size_t from, std::size_t to) noexcept {
+    OSTREL_NOINLINE static std::size_t count(const Unit* data, std::size_t from,
+                                             std::size_t to) noexcept {
         return utf16_kernels::sum_weights<W, utf16_kernels::StartsCodePoint>(data + from,
                                                                              to - from);
     }
 };
 
-// UTF-16 into UTF-8 bytes: one more from 0x80 up, one more from 0x800 up,
-// two fewer for a low surrogate. A pair then takes 1 + 2 (its high half)
-// and 1 + 2 - 2 (its low half): the 4 bytes of its code point.
+// UTF-16 into UTF-8 bytes: one more from 0x80 up and one more from 0x800
+// up, except for a low surrogate. A pair then takes 1 + 2 (its high half)
+// and 1 (its low half): the 4 bytes of its code point. The low surrogates
+// themselves weigh nothing: they are tested for the boundary check only.
 struct Utf16Utf8 {
     using Unit = char16_t;
     using Lane = std::uint16_t;
     static constexpr std::size_t tests = 3;
-    static constexpr std::array<int, tests> weight = {1, 1, -2};
+    static constexpr std::array<int, tests> weight = {1, 1, 0};
     static constexpr bool has_inner = true;
     static constexpr std::size_t inner = 2;
     template <typename W>
     OSTREL_LANE_INLINE static auto test(const platform::Vector<W, Lane>& units) noexcept {
-        return std::array{units >= platform::splat<W>(Lane{0x80}),
-                          units >= platform::splat<W>(Lane{0x800}), low_surrogates<W>(units)};
+        const auto high_bits = units & platform::splat<W>(std::uint16_t{0xFC00});
+        const auto starts = high_bits != platform::splat<W>(std::uint16_t{0xDC00});
+        return std::array{(units >= platform::splat<W>(Lane{0x80})) & starts,
+                          (units >= platform::splat<W>(Lane{0x800})) & starts,
+                          low_surrogates<W>(units)};
     }
     template <typename W>
-    static std::size_t count(const Unit* data, std::size_t from, std::size_t to) noexcept {
+    OSTREL_NOINLINE static std::size_t count(const Unit* data, std::size_t from,
+                                             std::size_t to) noexcept {
         return utf16_kernels::sum_weights<W, utf16_kernels::Utf8Share>(data + from, to - from);
     }
 };
@@ -106,6 +113,13 @@ struct BlockShape {
     // The lowest bit of each unit's group, the one kept.
     static constexpr std::uint64_t lowest = ~std::uint64_t{0} / ((std::uint64_t{1} << bits) - 1);
     static_assert(vectors >= 1 && units * bits == 64);
+    // below[k]: the bits of the units before unit k of a block. One load
+    // where a shifted mask would cost four instructions per offset.
+    static constexpr std::array<std::uint64_t, units> below = [] {
+        std::array<std::uint64_t, units> masks{};
+        for (std::size_t k = 1; k < units; ++k) masks[k] = ~std::uint64_t{0} >> (64 - k * bits);
+        return masks;
+    }();
 };
 
 template <typename Measure>
@@ -148,9 +162,11 @@ OSTREL_LANE_INLINE Masks<Measure> block_masks(const typename Measure::Unit* at) 
 
 // The masks of the units from `at` to the end of the text, fewer than a
 // block: copied out into a block of zeros (which pass no test) and tested
-// there.
+// there. Out of line, as are the counts of long gaps, so that the walk's
+// loop keeps its values in registers.
 template <typename W, typename Measure>
-Masks<Measure> short_block_masks(const typename Measure::Unit* at, std::size_t left) noexcept {
+OSTREL_NOINLINE Masks<Measure> short_block_masks(const typename Measure::Unit* at,
+                                                 std::size_t left) noexcept {
     typename Measure::Unit units[BlockShape<W, Measure>::units] = {};
     if (left != 0) std::memcpy(units, at, left * sizeof units[0]);
     return block_masks<W, Measure>(units);
@@ -235,9 +251,9 @@ std::size_t convert_offsets(const typename Measure::Unit* data, std::size_t size
         if constexpr (Measure::has_inner) {
             if ((block.masks[Measure::inner] >> (lane * Shape::bits)) & 1) break;
         }
-        const std::uint64_t below = ~(~std::uint64_t{0} << (lane * Shape::bits));
         previous = offset;
-        previous_index = block.base_index + lane + weighed<W, Measure>(block.masks, below);
+        previous_index =
+            block.base_index + lane + weighed<W, Measure>(block.masks, Shape::below[lane]);
         *at = previous_index;
         if (++done == count) break;
         at += step;
