@@ -101,23 +101,42 @@ struct Utf16Utf8 {
     }
 };
 
-// How W's masks fill a 64-bit block: a group of bits per unit, and as many
-// vectors as fit.
+// How W's masks fill a 64-bit block of 64 units. A compare gives `bits`
+// bits per unit (platform::bits_per_lane), of which one is kept; the masks
+// of `bits` vectors in a row are laid over each other, each keeping another
+// bit of the group, so that no bit goes to waste. Vector v keeps bit
+// v % bits of each group and is shifted to group run v / bits. The units
+// are then not in bit order (with 2 bits, units 0, 16, 1, 17, ... for
+// 16-lane vectors), and the tables below give each unit's bit.
 template <typename W, typename Measure>
 struct BlockShape {
     using Lane = typename Measure::Lane;
     static constexpr unsigned bits = platform::bits_per_lane<W, Lane>;
     static constexpr std::size_t lanes = platform::lane_count<W, Lane>;
-    static constexpr std::size_t vectors = 64 / (bits * lanes);
-    static constexpr std::size_t units = vectors * lanes;
-    // The lowest bit of each unit's group, the one kept.
+    static constexpr std::size_t units = 64;
+    static constexpr std::size_t vectors = units / lanes;
+    static_assert(units % lanes == 0 && vectors % bits == 0);
+    // The lowest bit of each unit's group.
     static constexpr std::uint64_t lowest = ~std::uint64_t{0} / ((std::uint64_t{1} << bits) - 1);
-    static_assert(vectors >= 1 && units * bits == 64);
-    // below[k]: the bits of the units before unit k of a block. One load
-    // where a shifted mask would cost four instructions per offset.
+    // The shift of vector v's mask.
+    static constexpr unsigned shift(std::size_t v) noexcept {
+        return static_cast<unsigned>(v / bits * lanes * bits);
+    }
+    static constexpr unsigned bit_of(std::size_t unit) noexcept {
+        return shift(unit / lanes) +
+               static_cast<unsigned>(unit % lanes * bits + unit / lanes % bits);
+    }
+    // unit_bit[k]: the bit of unit k; below[k]: the bits of the units
+    // before it. One load each, where a shift would cost several
+    // instructions per offset.
+    static constexpr std::array<std::uint64_t, units> unit_bit = [] {
+        std::array<std::uint64_t, units> masks{};
+        for (std::size_t k = 0; k < units; ++k) masks[k] = std::uint64_t{1} << bit_of(k);
+        return masks;
+    }();
     static constexpr std::array<std::uint64_t, units> below = [] {
         std::array<std::uint64_t, units> masks{};
-        for (std::size_t k = 1; k < units; ++k) masks[k] = ~std::uint64_t{0} >> (64 - k * bits);
+        for (std::size_t k = 1; k < units; ++k) masks[k] = masks[k - 1] | unit_bit[k - 1];
         return masks;
     }();
 };
@@ -131,18 +150,18 @@ using EachTest = std::make_index_sequence<Measure::tests>;
 // folds over index sequences: they are then straight code, and the masks
 // stay in registers, where a loop of a few steps would be left rolled.
 
-// Adds the hits of one vector's tests to masks, shifted to its place.
+// Adds the hits of one vector's tests to masks: the bits `kept` of each,
+// shifted to its place.
 template <typename W, typename Measure, std::size_t... t>
 OSTREL_LANE_INLINE void add_vector(Masks<Measure>& masks,
                                    const platform::Vector<W, typename Measure::Lane>& units,
-                                   unsigned shift, std::index_sequence<t...>) noexcept {
+                                   std::uint64_t kept, unsigned shift,
+                                   std::index_sequence<t...>) noexcept {
     const auto hits = Measure::template test<W>(units);
-    using Shape = BlockShape<W, Measure>;
-    ((masks[t] |= (platform::hit_bits<W>(hits[t]) & (Shape::lowest >> shift)) << shift), ...);
+    ((masks[t] |= (platform::hit_bits<W>(hits[t]) & kept) << shift), ...);
 }
 
-// The masks of the block of units from `at`, at bit k * bits for unit
-// at + k, with only the lowest bit of each unit's group kept.
+// The masks of the block of units from `at`, one bit per unit.
 template <typename W, typename Measure, std::size_t... v>
 OSTREL_LANE_INLINE Masks<Measure> block_masks(const typename Measure::Unit* at,
                                               std::index_sequence<v...>) noexcept {
@@ -150,7 +169,7 @@ OSTREL_LANE_INLINE Masks<Measure> block_masks(const typename Measure::Unit* at,
     const auto* lanes = reinterpret_cast<const typename Measure::Lane*>(at);
     Masks<Measure> masks{};
     (add_vector<W, Measure>(masks, platform::load<W>(lanes + v * Shape::lanes),
-                            static_cast<unsigned>(v * Shape::lanes * Shape::bits),
+                            Shape::lowest << (v % Shape::bits), Shape::shift(v),
                             EachTest<Measure>{}),
      ...);
     return masks;
@@ -249,7 +268,7 @@ std::size_t convert_offsets(const typename Measure::Unit* data, std::size_t size
         if (offset < previous) break;
         const std::size_t lane = offset - block.base;
         if constexpr (Measure::has_inner) {
-            if ((block.masks[Measure::inner] >> (lane * Shape::bits)) & 1) break;
+            if (block.masks[Measure::inner] & Shape::unit_bit[lane]) break;
         }
         previous = offset;
         previous_index =
