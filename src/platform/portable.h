@@ -69,7 +69,8 @@
 
 // A function kept out of its callers: a loop that needs many registers and
 // an aligned frame, which a caller that mostly skips it should not set up
-// on every call.
+// on every call, or the rare path of a hot loop, which would take the
+// loop's registers.
 #if defined(__GNUC__) || defined(__clang__)
 #define OSTREL_OUT_OF_LINE [[gnu::noinline]]
 #elif defined(_MSC_VER)

@@ -120,6 +120,68 @@ std::size_t IndexCursor<Encoding>::advance(std::size_t offset) {
     return last_index_;
 }
 
+namespace {
+
+// The text's units as the kernels read them.
+const unsigned char* units_of(Latin1Text text) noexcept {
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
+    return reinterpret_cast<const unsigned char*>(text.data());
+}
+const char16_t* units_of(Utf16Text text) noexcept {
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
+    return text.data();
+}
+
+// The kernel that converts runs of offsets of text into unit.
+ConvertOffsets<unsigned char> run_kernel(Latin1, IndexUnit) noexcept {
+    return kernels().latin1_utf8_indices;
+}
+ConvertOffsets<char16_t> run_kernel(Utf16, IndexUnit unit) noexcept {
+    return unit == IndexUnit::CodePoint ? kernels().utf16_code_point_indices
+                                        : kernels().utf16_utf8_indices;
+}
+
+}  // namespace
+
+template <typename Encoding>
+void IndexCursor<Encoding>::advance_run(std::size_t* at, std::ptrdiff_t step, std::size_t count) {
+    // The kernel converts what passes advance's checks and stops before the
+    // first offset that does not; advance then converts that one (should
+    // the kernel have stopped short) or reports it. The cursor's own
+    // invariant is checked here once, as advance checks it per offset.
+    if (Encoding::counts_as(unit_) || !is_code_point_boundary<Encoding>(text_, last_offset_)) {
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t* const entry = at + static_cast<std::ptrdiff_t>(k) * step;
+            *entry = advance(*entry);
+        }
+        return;
+    }
+    const auto convert = run_kernel(Encoding{}, unit_);
+    const auto step_to = [at, step](std::size_t k) {
+        return at + static_cast<std::ptrdiff_t>(k) * step;
+    };
+    std::size_t done = 0;
+    while (done != count) {
+        IndexMark mark{last_offset_, last_index_};
+        done += convert(units_of(text_), text_.size(), mark, step_to(done), step, count - done);
+        last_offset_ = mark.offset;
+        last_index_ = mark.index;
+        if (done == count) break;
+        std::size_t* const refused = step_to(done++);
+        *refused = advance(*refused);
+    }
+}
+
+template <typename Encoding>
+void IndexCursor<Encoding>::advance_all(std::size_t* offsets, std::size_t count) {
+    advance_run(offsets, 1, count);
+}
+
+template <typename Encoding>
+void IndexCursor<Encoding>::advance_all_from_back(std::size_t* offsets, std::size_t count) {
+    if (count != 0) advance_run(offsets + (count - 1), -1, count);
+}
+
 template class IndexCursor<Utf16>;
 template class IndexCursor<Latin1>;
 

@@ -88,7 +88,20 @@ public:
     // over in ascending order always qualify.
     std::size_t advance(std::size_t offset);
 
+    // advance over a whole run at once: offsets[0] to offsets[count - 1]
+    // (advance_all) or offsets[count - 1] down to offsets[0]
+    // (advance_all_from_back), each replaced by its index, with the same
+    // requirements and faults as advance, in that order. Entries before a
+    // refused one are converted. Cost: one pass over the units up to the
+    // last offset, a vector block at a time, and a few instructions per
+    // offset.
+    void advance_all(std::size_t* offsets, std::size_t count);
+    void advance_all_from_back(std::size_t* offsets, std::size_t count);
+
 private:
+    // count offsets from *at on, step entries apart.
+    void advance_run(std::size_t* at, std::ptrdiff_t step, std::size_t count);
+
     Units text_;
     IndexUnit unit_;
     // Invariant: last_index_ is the index of last_offset_ in unit_, and

@@ -4,6 +4,7 @@
 
 #include "text/byte_kernels.h"
 #include "text/candidate_filter.h"
+#include "text/index_kernels.h"
 #include "text/kernels.h"
 #include "text/utf16_kernels.h"
 
@@ -54,7 +55,10 @@ struct KernelsAt {
                 &list_byte,
                 &count_high_bytes,
                 &utf16_code_points,
-                &utf16_utf8_bytes};
+                &utf16_utf8_bytes,
+                &index_kernels::convert_offsets<W, index_kernels::Latin1Utf8>,
+                &index_kernels::convert_offsets<W, index_kernels::Utf16CodePoints>,
+                &index_kernels::convert_offsets<W, index_kernels::Utf16Utf8>};
     }
 };
 

@@ -37,6 +37,23 @@ struct FilterMemory {
     std::size_t sparse_span = 0;
 };
 
+// Where a conversion of ascending offsets into indices stands: the last
+// offset converted (a code-point boundary) and its index.
+struct IndexMark {
+    std::size_t offset;
+    std::size_t index;
+};
+
+// Converts the offsets *at, at[step], at[2 * step], ... (count of them, in
+// that order non-decreasing) in place into indices, from mark on, and
+// moves mark to the last one converted (text/index_kernels.h). Stops
+// before the first offset that is out of order, beyond size or inside a
+// code point, and returns how many it converted.
+template <typename Unit>
+using ConvertOffsets = std::size_t (*)(const Unit* data, std::size_t size, IndexMark& mark,
+                                       std::size_t* at, std::ptrdiff_t step,
+                                       std::size_t count) noexcept;
+
 template <typename Unit, Direction Way>
 using FindCandidate = std::size_t (*)(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
                                       std::size_t from, FilterMemory& memory) noexcept;
@@ -77,6 +94,11 @@ struct TextKernels {
     // Over UTF-16 units (text/utf16_kernels.h): code points, and UTF-8 bytes.
     std::size_t (*utf16_code_points)(const char16_t* data, std::size_t size) noexcept;
     std::size_t (*utf16_utf8_bytes)(const char16_t* data, std::size_t size) noexcept;
+    // Runs of offsets into indices: Latin-1 into UTF-8 bytes, UTF-16 into
+    // code points and into UTF-8 bytes.
+    ConvertOffsets<unsigned char> latin1_utf8_indices;
+    ConvertOffsets<char16_t> utf16_code_point_indices;
+    ConvertOffsets<char16_t> utf16_utf8_indices;
 
     template <typename Unit, Direction Way>
     FindMatches<Unit, Way> find_matches() const noexcept {

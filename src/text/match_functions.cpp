@@ -62,17 +62,14 @@ IndexList converted(Units<Encoding> string, Units<Encoding> substring, IndexUnit
         // however many matches there are.
         return collect<Encoding, Direction::Forward>(
             string, substring, [&cursor](std::size_t* starts, std::size_t count) {
-                for (std::size_t k = 0; k < count; ++k) starts[k] = cursor.advance(starts[k]);
+                cursor.advance_all(starts, count);
             });
     }
     // The reverse scan yields descending starts, which the cursor cannot
     // take: the list is converted from its end (the lowest start) back to
     // its front, each entry replaced by its index.
     IndexList list = collect<Encoding, Direction::Reverse>(string, substring, as_found);
-    for (std::size_t* entry = list.end(); entry != list.begin();) {
-        --entry;
-        *entry = cursor.advance(*entry);
-    }
+    cursor.advance_all_from_back(list.begin(), list.size());
     return list;
 }
 

@@ -10,6 +10,7 @@
 
 #include "fault/fault.h"
 #include "text_oracles.h"
+#include "vector_widths.h"
 
 namespace {
 
@@ -130,6 +131,97 @@ TEST(IndexCursor, Latin1CursorCountsHighBytesTwice) {
         }
         EXPECT_EQ(count_utf8_bytes(Latin1Text(text), 0, length), utf8.size());
     }
+}
+
+// advance_all and advance_all_from_back against one advance per offset, at
+// every width: seeded texts of each length around the block sizes, whose
+// units sit on the tests' edges (0x7F/0x80, 0x7FF/0x800, both surrogate
+// halves, high Latin-1 bytes); runs of boundaries dense, with repeats, at
+// block edges, or far apart (counted over the long-gap path), each split
+// into two batches; then one bad entry planted in a run, which must fault
+// with the entries before it converted.
+template <typename Encoding>
+void check_runs(const std::basic_string<typename Encoding::Unit>& text, std::mt19937_64& random,
+                std::uint64_t seed) {
+    using Units = ostrel::text::Units<Encoding>;
+    const Units view(text);
+    std::vector<std::size_t> boundaries;
+    for (std::size_t at = 0; at <= text.size(); ++at)
+        if (ostrel::text::is_code_point_boundary<Encoding>(view, at)) boundaries.push_back(at);
+    const std::vector<IndexUnit> units =
+        sizeof(typename Encoding::Unit) == 1
+            ? std::vector{IndexUnit::Byte, IndexUnit::CodePoint}
+            : std::vector{IndexUnit::Byte, IndexUnit::CodePoint, IndexUnit::Utf16};
+    for (const IndexUnit unit : units) {
+        for (const std::size_t kind : {0, 1, 2, 3}) {
+            std::vector<std::size_t> run;
+            for (const std::size_t at : boundaries) {
+                const bool take = kind == 0   ? random() % 3 == 0
+                                  : kind == 1 ? random() % 2 == 0
+                                  : kind == 2 ? at % 32 <= 1 || at % 32 == 31
+                                              : random() % 700 == 0;
+                for (std::size_t copies = take ? 1 + (kind == 1) * (random() % 3) : 0; copies != 0;
+                     --copies)
+                    run.push_back(at);
+            }
+            if (kind == 3) run.push_back(text.size());
+            std::vector<std::size_t> expected = run;
+            IndexCursor<Encoding> reference(view, unit);
+            for (std::size_t& entry : expected) entry = reference.advance(entry);
+            const std::size_t split = run.empty() ? 0 : random() % run.size();
+            std::vector<std::size_t> forward = run;
+            IndexCursor<Encoding> cursor(view, unit);
+            cursor.advance_all(forward.data(), split);
+            cursor.advance_all(forward.data() + split, run.size() - split);
+            ASSERT_EQ(forward, expected) << "seed " << seed << " size " << text.size();
+            std::vector<std::size_t> backward(run.rbegin(), run.rend());
+            IndexCursor<Encoding> back(view, unit);
+            back.advance_all_from_back(backward.data() + split, run.size() - split);
+            back.advance_all_from_back(backward.data(), split);
+            ASSERT_EQ(std::vector(backward.rbegin(), backward.rend()), expected)
+                << "seed " << seed << " size " << text.size();
+            if (run.empty()) continue;
+            // Past the end, a step back, or into a pair.
+            const std::size_t at = random() % run.size();
+            std::vector<std::size_t> bad = run;
+            bad[at] = text.size() + 1;
+            const std::size_t how = random() % 3;
+            if (how == 1 && at > 0 && run[at - 1] > 0) bad[at] = run[at - 1] - 1;
+            if (how == 2 && run[at] < text.size() &&
+                !ostrel::text::is_code_point_boundary<Encoding>(view, run[at] + 1))
+                bad[at] = run[at] + 1;
+            IndexCursor<Encoding> refusing(view, unit);
+            EXPECT_THROW(refusing.advance_all(bad.data(), bad.size()), ostrel::InternalFault)
+                << "seed " << seed << " entry " << at;
+            EXPECT_TRUE(std::equal(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(at),
+                                   expected.begin()))
+                << "seed " << seed << " entry " << at;
+        }
+    }
+}
+
+TEST(IndexCursor, RunsConvertAsOneAdvanceEach) {
+    vector_widths::at_each_width([](const auto&) {
+        const std::uint64_t seed = 2024;
+        std::mt19937_64 random(seed);
+        const char16_t wide[] = {u'a', 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF};
+        for (const std::size_t size : {0, 1, 7, 31, 32, 33, 63, 64, 65, 130, 700, 5000}) {
+            std::string latin1;
+            std::u16string utf16;
+            while (latin1.size() < size)
+                latin1.push_back(static_cast<char>(random() % 3 ? 'a' : 0x7F + random() % 0x81));
+            while (utf16.size() < size) {
+                if (random() % 4 == 0 && utf16.size() + 2 <= size) {
+                    utf16.push_back(static_cast<char16_t>(0xD800 + random() % 0x400));
+                    utf16.push_back(static_cast<char16_t>(0xDC00 + random() % 0x400));
+                } else {
+                    utf16.push_back(wide[random() % std::size(wide)]);
+                }
+            }
+            check_runs<Latin1>(latin1, random, seed);
+            check_runs<Utf16>(utf16, random, seed);
+        }
+    });
 }
 
 }  // namespace
