@@ -94,7 +94,7 @@ std::size_t count_where(const unsigned char* data, std::size_t size, Test test) 
     if constexpr (W::bytes > 16) total += count_blocks<Narrow<W>>(data, size, i, test);
     if (i == size) return total;
     const std::uint64_t bits = tail_hits<Narrow<W>>(data, size, i, test) & lowest_bits<Narrow<W>>;
-    return total + static_cast<std::size_t>(std::popcount(bits));
+    return total + platform::count_ones(bits);
 }
 
 // Writes the offsets of hits in whole blocks from i on; returns the

@@ -543,7 +543,8 @@ std::size_t find_matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
         out[found++] = at;
         memory.sparse_span += at + m - j;
         j = at + m;
-        if (++memory.sparse_matches >= dense_after_matches &&
+        ++memory.sparse_matches;
+        if (memory.sparse_matches >= dense_after_matches &&
             memory.sparse_span < memory.sparse_matches * dense_mean_span_vectors * lanes) {
             memory.dense = true;
         }

@@ -196,8 +196,8 @@ OSTREL_OUT_OF_LINE Masks<Measure> short_block_masks(const typename Measure::Unit
 template <typename W, typename Measure, std::size_t... t>
 OSTREL_LANE_INLINE std::size_t weighed(const Masks<Measure>& masks, std::uint64_t kept,
                                        std::index_sequence<t...>) noexcept {
-    return (... + (static_cast<std::size_t>(Measure::weight[t]) *
-                   static_cast<std::size_t>(std::popcount(masks[t] & kept))));
+    return (... +
+            (static_cast<std::size_t>(Measure::weight[t]) * platform::count_ones(masks[t] & kept)));
 }
 template <typename W, typename Measure>
 OSTREL_LANE_INLINE std::size_t weighed(const Masks<Measure>& masks, std::uint64_t kept) noexcept {
@@ -210,8 +210,8 @@ OSTREL_LANE_INLINE std::size_t weighed(const Masks<Measure>& masks, std::uint64_
 template <typename W, typename Measure>
 struct Block {
     using Shape = BlockShape<W, Measure>;
-    std::size_t base;
-    std::size_t base_index;
+    std::size_t base = 0;
+    std::size_t base_index = 0;
     std::size_t span = 0;
     Masks<Measure> masks{};
 
