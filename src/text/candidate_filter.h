@@ -287,7 +287,7 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
 // the slot after them. The first four slots are written without a branch
 // on whether or how many hits there are, which no predictor could guess in
 // a dense text: a slot past the last hit gets a position of no use, written
-// over later. The caller's room must hold a block's hits and four slots.
+// over later. The caller's room must hold lanes slots (at least four).
 template <typename W, typename Value, Direction Way>
 OSTREL_LANE_INLINE std::size_t* write_hits(std::uint64_t bits, std::size_t j,
                                            std::size_t* slot) noexcept {
@@ -315,9 +315,9 @@ inline constexpr std::size_t dense_until_empty = 32;
 // match every few blocks this costs no call, no return and no new set-up per
 // match. Windows that overlap a match taken are dropped. Stops with room
 // matches, at fewer than lanes windows left, once memory.rejected reaches
-// filter_rejects_per_call, or after dense_until_empty blocks without a
-// candidate (memory.dense is then cleared); `from` is left after the last
-// window tested.
+// filter_rejects_per_call, or after a run of up to dense_until_empty blocks
+// without a candidate (memory.dense is then cleared); `from` is left after
+// the last window tested.
 template <typename W, typename Unit, Direction Way>
 OSTREL_OUT_OF_LINE std::size_t match_blocks(UnitReading<Unit, Way> hay,
                                             UnitReading<Unit, Way> needle, std::size_t windows,
@@ -349,11 +349,9 @@ OSTREL_OUT_OF_LINE std::size_t match_blocks(UnitReading<Unit, Way> hay,
     // Windows before this one overlap a match taken.
     std::size_t from_match = j;
     if (disjoint && windows >= lanes) {
-        // Every hit is a match of its own: while the room holds a whole
-        // block's, the first few hits of a block are written without a
-        // branch on whether or how many there are, which no predictor could
-        // guess in a dense text; a slot past the last hit is written over
-        // later. A loop of its own, so that all it needs stays in registers.
+        // Every hit is a match of its own, written by write_hits while the
+        // room holds a whole block's. A loop of its own, so that all it
+        // needs stays in registers.
         const std::size_t last_block = windows - lanes;
         std::size_t* slot = out;
         std::size_t* const slots_end = out + room;
