@@ -130,7 +130,9 @@ std::size_t take_first_hit(std::uint64_t& bits) noexcept {
 // Whether the window at reading position `at`, whose first, middle and last
 // units agree with the needle's, holds the needle: the units between them
 // are compared in memory order, the same units whichever way they are read.
-template <typename Unit, Direction Way>
+// Templated on the width only so that each width's translation unit has its
+// own copy, compiled for that width's instruction set.
+template <typename W, typename Unit, Direction Way>
 bool rest_matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
                   std::size_t at) noexcept {
     // Below this many units a loop costs less than a call to memcmp.
@@ -428,7 +430,7 @@ OSTREL_OUT_OF_LINE std::size_t match_blocks(UnitReading<Unit, Way> hay,
         }
         do {
             const std::size_t k = first_hit<W, Value, Way>(bits);
-            if (rest_matches(hay, needle, j + k)) {
+            if (rest_matches<W>(hay, needle, j + k)) {
                 out[found] = j + k;
                 if (++found == room) {
                     from = j + k + m;
@@ -533,7 +535,7 @@ std::size_t find_matches(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
             j = windows;
             break;
         }
-        if (!rest_matches(hay, needle, at)) {
+        if (!rest_matches<W>(hay, needle, at)) {
             ++memory.rejected;
             j = at + 1;
             continue;
