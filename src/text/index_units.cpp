@@ -149,17 +149,14 @@ void IndexCursor<Encoding>::advance_run(std::size_t* at, std::ptrdiff_t step, st
     // first offset that does not; advance then converts that one (should
     // the kernel have stopped short) or reports it. The cursor's own
     // invariant is checked here once, as advance checks it per offset.
-    if (Encoding::counts_as(unit_) || !is_code_point_boundary<Encoding>(text_, last_offset_)) {
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t* const entry = at + static_cast<std::ptrdiff_t>(k) * step;
-            *entry = advance(*entry);
-        }
-        return;
-    }
-    const auto convert = run_kernel(Encoding{}, unit_);
     const auto step_to = [at, step](std::size_t k) {
         return at + static_cast<std::ptrdiff_t>(k) * step;
     };
+    if (Encoding::counts_as(unit_) || !is_code_point_boundary<Encoding>(text_, last_offset_)) {
+        for (std::size_t k = 0; k < count; ++k) *step_to(k) = advance(*step_to(k));
+        return;
+    }
+    const auto convert = run_kernel(Encoding{}, unit_);
     std::size_t done = 0;
     while (done != count) {
         IndexMark mark{last_offset_, last_index_};

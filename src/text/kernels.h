@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 namespace ostrel::text {
 
@@ -102,32 +103,23 @@ struct TextKernels {
 
     template <typename Unit, Direction Way>
     FindMatches<Unit, Way> find_matches() const noexcept {
-        if constexpr (sizeof(Unit) == 1) {
-            if constexpr (Way == Direction::Forward) {
-                return match_byte_forward;
-            } else {
-                return match_byte_reverse;
-            }
-        } else if constexpr (Way == Direction::Forward) {
-            return match_unit16_forward;
-        } else {
-            return match_unit16_reverse;
-        }
+        return pick<Unit, Way>(match_byte_forward, match_byte_reverse, match_unit16_forward,
+                               match_unit16_reverse);
     }
 
     template <typename Unit, Direction Way>
     FindCandidate<Unit, Way> find_candidate() const noexcept {
-        if constexpr (sizeof(Unit) == 1) {
-            if constexpr (Way == Direction::Forward) {
-                return find_byte_forward;
-            } else {
-                return find_byte_reverse;
-            }
-        } else if constexpr (Way == Direction::Forward) {
-            return find_unit16_forward;
-        } else {
-            return find_unit16_reverse;
-        }
+        return pick<Unit, Way>(find_byte_forward, find_byte_reverse, find_unit16_forward,
+                               find_unit16_reverse);
+    }
+
+private:
+    // The one of an entry's four forms for Unit and Way.
+    template <typename Unit, Direction Way, typename... Forms>
+    static auto pick(Forms... forms) noexcept {
+        constexpr std::size_t at =
+            (sizeof(Unit) == 1 ? 0 : 2) + (Way == Direction::Forward ? 0 : 1);
+        return std::get<at>(std::tuple{forms...});
     }
 };
 

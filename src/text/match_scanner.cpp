@@ -229,16 +229,6 @@ std::size_t two_way_find(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> need
     return found;
 }
 
-// The one-unit needle's matches, as two_way_find gives them: every window
-// the filter proposes is one, so it stops only with room matches or at the
-// end of hay, and never turns the filter off.
-template <typename Unit, Direction Way>
-std::size_t find_units(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle,
-                       FindMatches<Unit, Way> find_matches, FilterMemory& memory, std::size_t& from,
-                       std::size_t* out, std::size_t room) noexcept {
-    return find_matches(hay, needle, from, out, room, memory);
-}
-
 }  // namespace
 
 template <typename Encoding, Direction Way>
@@ -261,8 +251,10 @@ std::size_t MatchScanner<Encoding, Way>::next_matches(std::size_t* out, std::siz
     const auto hay = reading<Way>(string_.substr(front_, back_ - front_));
     const auto needle = reading<Way>(substring_);
     std::size_t resume = 0;
+    // A one-unit needle's every candidate is a match: the filter alone finds
+    // them, stopping only with room matches or at the end of hay.
     const std::size_t found =
-        m == 1 ? find_units(hay, needle, find_matches_, filter_.memory, resume, out, room)
+        m == 1 ? find_matches_(hay, needle, resume, out, room, filter_.memory)
                : two_way_find(hay, needle, plan_, filter_, find_matches_, resume, out, room);
     for (std::size_t k = 0; k < found; ++k) {
         out[k] = front_ + hay.offset_of(out[k], m);
