@@ -107,14 +107,17 @@ constexpr std::uint64_t lanes_low_bits() noexcept {
 // bit a lane), whose bit is then cleared; when bits is 0, a position of no
 // use (beyond the block forward, the block's last in reverse), which the
 // caller never counts.
-template <typename W, typename Value, Direction Way>
+// bits may hold several blocks' lanes side by side: `lanes` counts them all.
+template <typename W, typename Value, Direction Way,
+          std::size_t lanes = platform::lane_count<W, Value>>
 std::size_t take_first_hit(std::uint64_t& bits) noexcept {
-    constexpr std::size_t lanes = platform::lane_count<W, Value>;
     constexpr std::size_t bits_each = lane_bits<W, Value>;
     if constexpr (Way == Direction::Forward) {
-        // A bit above the block's, where it has room, spares the count its
-        // test for zero on CPUs without tzcnt.
-        constexpr std::uint64_t beyond = lanes * bits_each < 64 ? std::uint64_t{1} << 63 : 0;
+        // A bit above the lanes', where it has room, spares the count its
+        // test for zero on CPUs without tzcnt. The top bit is free whenever
+        // lanes take more than one bit each, as only their lowest is set.
+        constexpr bool top_bit_free = lanes * bits_each < 64 || bits_each > 1;
+        constexpr std::uint64_t beyond = top_bit_free ? std::uint64_t{1} << 63 : 0;
         const auto low = static_cast<std::size_t>(std::countr_zero(bits | beyond));
         bits &= bits - 1;
         return low / bits_each;
@@ -284,28 +287,41 @@ std::size_t scan_width(UnitReading<Unit, Way> hay, UnitReading<Unit, Way> needle
     return found;
 }
 
-// Writes the reading positions of the hits in bits (one bit a lane) of the
-// block at reading position j from slot on, in reading order, and returns
-// the slot after them. The first four slots are written without a branch
-// on whether or how many hits there are, which no predictor could guess in
-// a dense text: a slot past the last hit gets a position of no use, written
-// over later. The caller's room must hold lanes slots (at least four).
-template <typename W, typename Value, Direction Way>
+// Writes the reading positions of the hits in bits (one bit a lane, for
+// `lanes` windows from reading position j) from slot on, in reading order,
+// and returns the slot after them. The first four slots are written without
+// a branch on whether or how many hits there are, which no predictor could
+// guess in a dense text: a slot past the last hit gets a position of no use,
+// written over later. The caller's room must hold lanes slots (at least four).
+template <typename W, typename Value, Direction Way, std::size_t lanes>
 OSTREL_LANE_INLINE std::size_t* write_hits(std::uint64_t bits, std::size_t j,
                                            std::size_t* slot) noexcept {
     const std::size_t hits = platform::count_ones(bits);
-    slot[0] = j + take_first_hit<W, Value, Way>(bits);
+    slot[0] = j + take_first_hit<W, Value, Way, lanes>(bits);
     bits = platform::opaque(bits);
-    slot[1] = j + take_first_hit<W, Value, Way>(bits);
+    slot[1] = j + take_first_hit<W, Value, Way, lanes>(bits);
     bits = platform::opaque(bits);
-    slot[2] = j + take_first_hit<W, Value, Way>(bits);
+    slot[2] = j + take_first_hit<W, Value, Way, lanes>(bits);
     bits = platform::opaque(bits);
-    slot[3] = j + take_first_hit<W, Value, Way>(bits);
+    slot[3] = j + take_first_hit<W, Value, Way, lanes>(bits);
     for (std::size_t* more = slot + 4; bits != 0; ++more) {
-        *more = j + take_first_hit<W, Value, Way>(bits);
+        *more = j + take_first_hit<W, Value, Way, lanes>(bits);
     }
     return slot + hits;
 }
+
+// How many blocks' hit bits write_hits takes at once: as many as make
+// about 32 windows, where one word holds them. Four slots a write are then
+// enough for most steps of a dense text, whatever the lane's size; with
+// fewer windows a write, narrow lanes would pay a write per one or two
+// matches.
+template <typename W, typename Value>
+inline constexpr std::size_t blocks_a_write = [] {
+    constexpr std::size_t lanes = platform::lane_count<W, Value>;
+    constexpr std::size_t fit = 64 / (lanes * lane_bits<W, Value>);
+    constexpr std::size_t wanted = lanes >= 32 ? 1 : 32 / lanes;
+    return fit < wanted ? fit : wanted;
+}();
 
 // Blocks in a row without a candidate after which match_blocks gives the
 // scan back to the filter's faster steps.
@@ -350,38 +366,60 @@ OSTREL_OUT_OF_LINE std::size_t match_blocks(UnitReading<Unit, Way> hay,
     std::size_t j = from;
     // Windows before this one overlap a match taken.
     std::size_t from_match = j;
-    if (disjoint && windows >= lanes) {
+    // Where every hit is a match, a step tests `blocks` blocks and writes
+    // their hits at once.
+    constexpr std::size_t blocks = blocks_a_write<W, Value>;
+    constexpr std::size_t step = blocks * lanes;
+    constexpr std::size_t block_bits = lanes * lane_bits<W, Value>;
+    if (disjoint && windows >= step) {
         // Every hit is a match of its own, written by write_hits while the
-        // room holds a whole block's. A loop of its own, so that all it
+        // room holds a whole step's. A loop of its own, so that all it
         // needs stays in registers.
-        const std::size_t last_block = windows - lanes;
+        const std::size_t last_step = windows - step;
         std::size_t* slot = out;
         std::size_t* const slots_end = out + room;
-        // A block writes up to lanes slots.
-        static_assert(lanes >= 4, "write_hits writes four slots a block");
-        constexpr std::size_t room_needed = lanes;
-        while (j <= last_block && static_cast<std::size_t>(slots_end - slot) >= room_needed) {
-            // Blocks go in runs, and a run without a hit ends the dense
-            // scan: a test per block of whether it had one would be a
-            // branch as hard to guess as any.
+        // A step writes up to step slots.
+        static_assert(step >= 4, "write_hits writes four slots a step");
+        constexpr std::size_t room_needed = step;
+        // The hit bits of the block at reading position at, one bit a lane,
+        // in reading order where they turn around cheaply.
+        const auto block_bits_at = [&](std::size_t at) {
+            const Unit* block = hay.range(at, at + lanes);
+            const auto hits = (load_units<W>(block) == firsts) &
+                              (load_units<W>(block + middle_offset) == middles) &
+                              (load_units<W>(block + last_offset) == lasts);
+            if constexpr (Way == Direction::Reverse && platform::reverses_cheaply<W>) {
+                return platform::hit_bits_reversed<W>(hits) & one_bit_a_lane;
+            } else {
+                return platform::hit_bits<W>(hits) & one_bit_a_lane;
+            }
+        };
+        // With the lanes turned around, the bits are in reading order and
+        // are taken from the lowest, as forward: each write then waits on no
+        // count of the one before. Otherwise a reverse step's later blocks
+        // go below its earlier ones, so that the highest bit is still read
+        // first.
+        constexpr bool bits_in_reading_order =
+            Way == Direction::Forward || platform::reverses_cheaply<W>;
+        while (j <= last_step && static_cast<std::size_t>(slots_end - slot) >= room_needed) {
+            // Steps go in runs, and a run without a hit ends the dense
+            // scan: a test per step of whether it had one would be a branch
+            // as hard to guess as any.
             const std::size_t* const run_start = slot;
-            const std::size_t run_last = std::min(last_block, j + (dense_until_empty - 1) * lanes);
+            const std::size_t run_last =
+                std::min(last_step, j + (dense_until_empty / blocks - 1) * step);
             do {
-                const Unit* block = hay.range(j, j + lanes);
-                const auto hits = (load_units<W>(block) == firsts) &
-                                  (load_units<W>(block + middle_offset) == middles) &
-                                  (load_units<W>(block + last_offset) == lasts);
-                if constexpr (Way == Direction::Reverse && platform::reverses_cheaply<W>) {
-                    // With the lanes turned around, the bits are in reading
-                    // order and are taken from the lowest, as forward: each
-                    // step then waits on no count of the step before.
-                    slot = write_hits<W, Value, Direction::Forward>(
-                        platform::hit_bits_reversed<W>(hits) & one_bit_a_lane, j, slot);
-                } else {
-                    slot = write_hits<W, Value, Way>(platform::hit_bits<W>(hits) & one_bit_a_lane,
-                                                     j, slot);
+                std::uint64_t bits = 0;
+                for (std::size_t b = 0; b < blocks; ++b) {
+                    const std::size_t place = bits_in_reading_order ? b : blocks - 1 - b;
+                    bits |= block_bits_at(j + b * lanes) << (place * block_bits);
                 }
-                j += lanes;
+                if constexpr (bits_in_reading_order) {
+                    slot = write_hits<W, Value, Direction::Forward, step>(bits, j, slot);
+                } else {
+                    slot = write_hits<W, Value, Way, step>(bits, j, slot);
+                }
+                j += step;
             } while (j <= run_last && static_cast<std::size_t>(slots_end - slot) >= room_needed);
             if (slot == run_start) {
                 memory.dense = false;
