@@ -116,6 +116,9 @@ struct BlockShape {
     static constexpr std::size_t units = 64;
     static constexpr std::size_t vectors = units / lanes;
     static_assert(units % lanes == 0 && vectors % bits == 0);
+    // Whether a block's test costs less than a mispredicted branch: a few
+    // vectors' compares, as for Latin-1's one test of bytes.
+    static constexpr bool cheap = vectors * Measure::tests <= 4;
     // The lowest bit of each unit's group.
     static constexpr std::uint64_t lowest = ~std::uint64_t{0} / ((std::uint64_t{1} << bits) - 1);
     // The shift of vector v's mask.
@@ -232,8 +235,9 @@ struct Block {
 // last one converted. Stops before the first offset that is below the one
 // before it (or mark's), beyond size, or inside a code point, and returns
 // how many it converted: the caller reports that offset.
-// Cost: one block test per block of units between mark and the last
-// offset (or one counting pass over a long gap), and a few instructions
+// Cost: for an offset within a block of the one before, one block test;
+// otherwise one block test per block of units between the offset before and
+// this one (or one counting pass over a long gap); and a few instructions
 // per offset.
 template <typename W, typename Measure>
 std::size_t convert_offsets(const typename Measure::Unit* data, std::size_t size, IndexMark& mark,
@@ -246,9 +250,37 @@ std::size_t convert_offsets(const typename Measure::Unit* data, std::size_t size
     std::size_t previous_index = mark.index;
     Block<W, Measure> block{previous, previous_index};
     block.load(data, size);
+    // Whether block still holds its place after offsets taken without it.
+    bool block_current = true;
     std::size_t done = 0;
     while (done < count) {
         const std::size_t offset = *at;
+        // Where a block test is cheap, an offset within a block of the one
+        // before (dense matches) is measured from that one, by the masks of
+        // the block that starts there, read afresh for each offset: one more
+        // block test per offset, where walking the blocks would take a
+        // branch on whether the offset left the block, which no predictor
+        // could guess. An offset below the one before wraps the gap around
+        // and goes on.
+        const std::size_t gap = offset - previous;
+        if (Shape::cheap && gap < Shape::units && size - previous >= Shape::units) [[likely]] {
+            const Masks<Measure> masks = block_masks<W, Measure>(data + previous);
+            if constexpr (Measure::has_inner) {
+                if (masks[Measure::inner] & Shape::unit_bit[gap]) break;
+            }
+            previous = offset;
+            previous_index += gap + weighed<W, Measure>(masks, Shape::below[gap]);
+            *at = previous_index;
+            block_current = false;
+            if (++done == count) break;
+            at += step;
+            continue;
+        }
+        if (!block_current) {
+            block = {previous, previous_index};
+            block.load(data, size);
+            block_current = true;
+        }
         if (offset - block.base >= block.span) {
             if (offset < previous || offset > size) break;
             if (offset - previous >= long_gap) {
