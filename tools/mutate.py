@@ -8,6 +8,8 @@ reports how many the suite kills.
     python tools/mutate.py --triaged 4 --seed 7  # drawn from the killed list, as CI does
     python tools/mutate.py --only NAME ...       # named mutants
     python tools/mutate.py --show NAME ...       # what named mutants change
+    python tools/mutate.py --sample 40 --seed 7 --files 'text/index_*'
+                                                 # drawn from the files matching globs
 
 The working tree is never edited: src/ is mirrored into BUILD/tree (only
 changed files are copied, so the build stays incremental) and the mutation is
@@ -32,6 +34,7 @@ Exits non-zero when the kill rate among the mutants run is below --min-rate.
 """
 
 import argparse
+import fnmatch
 import hashlib
 import os
 import platform
@@ -204,6 +207,9 @@ def main():
     parser.add_argument("--min-rate", type=float, default=95.0)
     parser.add_argument("--tests", nargs="+", metavar="FILE",
                         help="run these test files only (to see what one of them kills)")
+    parser.add_argument("--files", nargs="+", metavar="GLOB",
+                        help="draw --sample or --triaged only from mutants of the files under "
+                             "src/ that match one of these globs (e.g. 'text/index_*')")
     args = parser.parse_args()
 
     everything = population_of.population()
@@ -233,9 +239,13 @@ def main():
         else:
             pool = [by_name[n] for n in killed_list if n in by_name]
             wanted = args.triaged
-        say(f"mutation sample: seed {seed}, {wanted} of {len(pool)} "
-            f"(replay with --{'sample' if args.sample is not None else 'triaged'} {wanted} "
-            f"--seed {seed})")
+        replay = f"--{'sample' if args.sample is not None else 'triaged'} {wanted} --seed {seed}"
+        if args.files:
+            pool = [m for m in pool if any(fnmatch.fnmatchcase(m.path, g) for g in args.files)]
+            if not pool:
+                sys.exit(f"no mutant of src/ in a file matching {' '.join(args.files)}")
+            replay += " --files " + " ".join(shlex.quote(g) for g in args.files)
+        say(f"mutation sample: seed {seed}, {wanted} of {len(pool)} (replay with {replay})")
         queue = random.Random(seed).sample(pool, len(pool))
 
     build = (ROOT / args.build).resolve()

@@ -235,10 +235,14 @@ void check_matches(const TextKernels& kernels, const std::vector<Unit>& buffer,
                 FilterMemory memory;
                 std::size_t from = 0;
                 while (from + m <= n) {
+                    const std::size_t before = from;
                     const std::size_t got = kernels.find_matches<Unit, Way>()(
                         hay, needle, from, out.data(), room, memory);
                     found.insert(found.end(), out.begin(), out.begin() + got);
                     if (got < room && memory.rejected == 0) break;
+                    // A call that stops before the end leaves from past what
+                    // it tested: a resumed scan would otherwise never end.
+                    ASSERT_GT(from, before) << "n " << n << " m " << m << " room " << room;
                     memory.rejected = 0;
                 }
                 ASSERT_EQ(found, expected) << "n " << n << " m " << m << " room " << room;
