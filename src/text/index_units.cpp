@@ -58,9 +58,10 @@ std::size_t count_utf8_bytes(Latin1Text text, std::size_t from, std::size_t to) 
     const auto* first = reinterpret_cast<const unsigned char*>(text.data()) + from;
     if (to - from >= vector_minimum)
         return (to - from) + kernels().count_high_bytes(first, to - from);
-    // A dense search converts a short range per match, too short for the
-    // kernel to pay for its call: it is counted 8 bytes a step, each byte's
-    // top bit moved to its lowest and the bytes summed by one multiplication.
+    // A range too short for the kernel to pay for its call (advance alone
+    // converts one offset at a time; runs go to the run kernels) is counted
+    // 8 bytes a step, each byte's top bit moved to its lowest and the bytes
+    // summed by one multiplication.
     const std::size_t size = to - from;
     std::size_t count = size;
     std::size_t k = 0;
