@@ -105,9 +105,9 @@ constexpr std::uint64_t lanes_low_bits() noexcept {
 
 // The reading position within the block of the first window in bits (one
 // bit a lane), whose bit is then cleared; when bits is 0, a position of no
-// use (beyond the block forward, the block's last in reverse), which the
-// caller never counts.
-// bits may hold several blocks' lanes side by side: `lanes` counts them all.
+// use (forward, that of bit 63 or 64, which may lie beyond the block; in
+// reverse, the block's last), which the caller never counts. bits may hold
+// several blocks' lanes side by side: `lanes` counts them all.
 template <typename W, typename Value, Direction Way,
           std::size_t lanes = platform::lane_count<W, Value>>
 std::size_t take_first_hit(std::uint64_t& bits) noexcept {
