@@ -262,19 +262,21 @@ std::size_t convert_offsets(const typename Measure::Unit* data, std::size_t size
         // branch on whether the offset left the block, which no predictor
         // could guess. An offset below the one before wraps the gap around
         // and goes on.
-        const std::size_t gap = offset - previous;
-        if (Shape::cheap && gap < Shape::units && size - previous >= Shape::units) [[likely]] {
-            const Masks<Measure> masks = block_masks<W, Measure>(data + previous);
-            if constexpr (Measure::has_inner) {
-                if (masks[Measure::inner] & Shape::unit_bit[gap]) break;
+        if constexpr (Shape::cheap) {
+            const std::size_t gap = offset - previous;
+            if (gap < Shape::units && size - previous >= Shape::units) [[likely]] {
+                const Masks<Measure> masks = block_masks<W, Measure>(data + previous);
+                if constexpr (Measure::has_inner) {
+                    if (masks[Measure::inner] & Shape::unit_bit[gap]) break;
+                }
+                previous = offset;
+                previous_index += gap + weighed<W, Measure>(masks, Shape::below[gap]);
+                *at = previous_index;
+                block_current = false;
+                if (++done == count) break;
+                at += step;
+                continue;
             }
-            previous = offset;
-            previous_index += gap + weighed<W, Measure>(masks, Shape::below[gap]);
-            *at = previous_index;
-            block_current = false;
-            if (++done == count) break;
-            at += step;
-            continue;
         }
         if (!block_current) {
             block = {previous, previous_index};
